@@ -1,0 +1,91 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class GameObject;
+class LayoutFields;
+
+// Maps each object of a copied template subtree to its copy.
+using ObjectMap = std::map<const GameObject*, GameObject*>;
+
+// A behaviour attached to a scene object. The engine drives the lifecycle through the
+// non-virtual run* methods, which call the protected hooks; a component overrides only the
+// hooks it needs. A failure thrown by a hook is logged with the object's path and swallowed,
+// so one faulty component never stops the frame.
+class Component {
+ public:
+  Component();
+  Component(const Component& other);
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  GameObject* gameObject() const { return object_; }
+  // True while the component's object is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+  bool isAwake() const { return awoken_; }
+
+  // A fresh copy of this component's settings, for instantiate.
+  virtual std::unique_ptr<Component> clone() const = 0;
+  // Reads this component's settings from a layout; by default a component takes none.
+  virtual void configure(LayoutFields& fields);
+  // After instantiate: points references into the template subtree at the copies.
+  virtual void remapReferences(const ObjectMap& copies);
+  // True for components that take pointer clicks (buttons, toggles, inputs).
+  virtual bool interactive() const { return false; }
+
+  std::weak_ptr<void> lifeToken() const { return alive_; }
+
+  void runAwake();
+  void runEnable();
+  void runDisable();
+  void runFixedUpdate();
+  void runUpdate();
+  void runLateUpdate();
+  void runPointerClick();
+  void runApplicationPause(bool paused);
+  void runApplicationQuit();
+  void runDestroy();
+
+ protected:
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void fixedUpdate() {}
+  // After every update of the frame; the main-thread queue drains here.
+  virtual void lateUpdate() {}
+  virtual void onPointerClick() {}
+  virtual void onApplicationPause(bool /*paused*/) {}
+  virtual void onApplicationQuit() {}
+  virtual void onDestroy() {}
+
+ private:
+  friend class GameObject;
+  template <class Hook>
+  void guarded(const char* hookName, Hook&& hook);
+  void ensureStarted();
+
+  GameObject* object_ = nullptr;
+  bool awoken_ = false;
+  bool enabled_ = false;
+  bool started_ = false;
+  bool destroyed_ = false;
+  std::shared_ptr<int> alive_;
+};
+
+// Gives a component the copy that instantiate needs from its copy constructor.
+template <class Derived, class Base = Component>
+class Cloneable : public Base {
+ public:
+  using Base::Base;
+  std::unique_ptr<Component> clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+}  // namespace engine

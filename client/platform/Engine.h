@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Input.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+#include "platform/WallClock.h"
+
+namespace engine {
+
+struct EngineSettings {
+  std::filesystem::path dataFolder;       // persistent data; created if missing
+  std::filesystem::path resourcesFolder;  // shipped read-only resources (client/assets)
+  std::optional<std::uint32_t> seed;      // random seed; none draws one
+  float fixedStep = 0.02f;
+};
+
+// The running game: the scene, the services and the frame loop. One exists at a time and is
+// reachable as Engine::current() from game code.
+class Engine {
+ public:
+  explicit Engine(const EngineSettings& settings);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  static Engine& current();
+  static bool exists();
+
+  Scene& scene() { return scene_; }
+  Clock& clock() { return clock_; }
+  Random& random() { return random_; }
+  Input& input() { return input_; }
+  Preferences& preferences() { return preferences_; }
+  Files& files() { return files_; }
+  WallClock& wallClock() { return wallClock_; }
+  Renderer& renderer() { return *renderer_; }
+  void setRenderer(std::unique_ptr<Renderer> renderer);
+
+  // One frame of the given length: input, fixed steps, per-frame updates, late updates,
+  // deferred destruction, render.
+  void step(float frameSeconds);
+  // Application pause and resume, as when the player leaves the game and comes back.
+  void pause();
+  void resume();
+  // Application quit: the quit hooks run once; the frame loop should stop.
+  void quit();
+  bool quitting() const { return quitting_; }
+
+ private:
+  void dispatchPointer();
+  void forEachEnabled(void (Component::*run)());
+
+  Scene scene_;
+  Clock clock_;
+  Random random_;
+  Input input_;
+  Files files_;
+  Preferences preferences_;
+  WallClock wallClock_;
+  std::unique_ptr<Renderer> renderer_;
+  float fixedAccumulator_ = 0;
+  bool quitting_ = false;
+};
+
+}  // namespace engine

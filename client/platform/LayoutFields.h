@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/Color.h"
+#include "platform/Vector2.h"
+
+namespace engine {
+
+class GameObject;
+class LayoutLoader;
+
+// The settings of one component in a layout, as the component's configure() reads them.
+// A missing key gives the fallback; a key of the wrong type, a path that names no object, a
+// binding to an unknown operation, and a key that the component never read are load errors
+// that name the layout file and the object.
+class LayoutFields {
+ public:
+  LayoutFields(const nlohmann::json& settings, GameObject& owner, LayoutLoader& loader);
+
+  bool has(std::string_view key) const;
+  std::string text(std::string_view key, const std::string& fallback = "");
+  float number(std::string_view key, float fallback = 0);
+  int integer(std::string_view key, int fallback = 0);
+  bool boolean(std::string_view key, bool fallback = false);
+  // [x, y]
+  Vector2 vector2(std::string_view key, Vector2 fallback = {});
+  // [r, g, b] or [r, g, b, a], 0..255
+  Color color(std::string_view key, Color fallback = {});
+  std::vector<std::string> texts(std::string_view key);
+  // An object named by absolute path (or relative to the owner when it starts with "./").
+  // The reference is resolved once the whole layout is built.
+  void object(std::string_view key, std::function<void(GameObject*)> assign);
+  // Bindings such as "roleCheck.add(jlg)" or "uiControl.jumpPage(主页)": a list of texts,
+  // each becoming one callable that runs the operation on its component.
+  std::vector<std::function<void()>> bindings(std::string_view key);
+
+  GameObject& owner() { return owner_; }
+  // Records a load error for this component.
+  void fail(const std::string& message);
+  // Keys present in the settings that no accessor asked for.
+  std::vector<std::string> unreadKeys() const;
+
+ private:
+  const nlohmann::json* find(std::string_view key);
+
+  const nlohmann::json& settings_;
+  GameObject& owner_;
+  LayoutLoader& loader_;
+  std::set<std::string, std::less<>> read_;
+};
+
+}  // namespace engine

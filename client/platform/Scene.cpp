@@ -1,0 +1,71 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+
+namespace engine {
+
+Scene::Scene() : root_("") { root_.scene_ = this; }
+
+Scene::~Scene() = default;
+
+GameObject* Scene::hitTest(Vector2 point) {
+  GameObject* hit = nullptr;
+  root_.visit([&](GameObject& object) {
+    if (!object.activeInHierarchy()) {
+      return;
+    }
+    const bool takesClicks = std::any_of(object.components().begin(), object.components().end(),
+                                         [](const auto& c) { return c->interactive(); });
+    if (!takesClicks) {
+      return;
+    }
+    const Vector3 p = object.position();
+    const Vector2 s = object.size();
+    if (point.x >= p.x && point.x < p.x + s.x && point.y >= p.y && point.y < p.y + s.y) {
+      hit = &object;  // later in tree order is drawn on top
+    }
+  });
+  return hit;
+}
+
+void Scene::scheduleDestroy(GameObject& object) { pendingDestroy_.push_back(&object); }
+
+void Scene::flushDestroyed() {
+  while (!pendingDestroy_.empty()) {
+    std::vector<GameObject*> batch;
+    batch.swap(pendingDestroy_);
+    // An object whose ancestor is also scheduled goes with that ancestor.
+    std::vector<GameObject*> tops;
+    for (GameObject* object : batch) {
+      bool underAnother = false;
+      for (GameObject* p = object->parent(); p != nullptr; p = p->parent()) {
+        if (std::find(batch.begin(), batch.end(), p) != batch.end()) {
+          underAnother = true;
+          break;
+        }
+      }
+      if (!underAnother) {
+        tops.push_back(object);
+      }
+    }
+    for (GameObject* object : tops) {
+      object->runDestroyHooks();
+    }
+    for (GameObject* object : tops) {
+      if (destroyListener_) {
+        object->visit([this](GameObject& gone) { destroyListener_(gone); });
+      }
+      if (object->parent() != nullptr) {
+        object->detach();
+      }
+    }
+  }
+}
+
+void Scene::destroyAll() {
+  for (GameObject* top : root_.children()) {
+    top->runDestroyHooks();
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace engine {
+
+// The local date and universal time of the device; tests replace the source.
+class WallClock {
+ public:
+  using Source = std::function<std::chrono::system_clock::time_point()>;
+
+  struct LocalTime {
+    int year = 0;
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+    int hour = 0;   // 0..23
+    int minute = 0;
+    int second = 0;
+  };
+
+  std::chrono::system_clock::time_point utcNow() const;
+  // Whole seconds since 1970-01-01 UTC.
+  long long unixSeconds() const;
+  LocalTime localNow() const;
+  // Replaces the time source; an empty source restores the system clock.
+  void setSource(Source source) { source_ = std::move(source); }
+
+ private:
+  Source source_;
+};
+
+}  // namespace engine

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/Renderer.h"
+
+namespace engine {
+
+// The headless driver's renderer: draws nothing and has no pictures to give.
+class NullRenderer : public Renderer {
+ public:
+  void render(const Scene&) override {}
+  bool screenshot(const std::string& file, std::string& error) override;
+};
+
+}  // namespace engine
