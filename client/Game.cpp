@@ -1,8 +1,19 @@
 #include "Game.h"
 
+#include "core/Loom.h"
+#include "data/loadJson.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 
-void Game::registerComponents(engine::ComponentRegistry&) {}
+void Game::registerComponents(engine::ComponentRegistry& registry) {
+  registry.add<Loom>("Loom");
+  registry.add<loadJson>("loadJson");
+  registry.setFinder("loadJson", [] { return &loadJson::Instance(); });
+}
 
-void Game::start(engine::Engine&) {}
+void Game::start(engine::Engine&) {
+  // The main-thread queue must exist before any worker thread hands it work.
+  Loom::Initialize();
+  // Reads the save file, or writes a new one on a first start.
+  loadJson::Instance();
+}
