@@ -1,1 +1,163 @@
-int main() { return 0; }
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Game.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
+#include "platform/Files.h"
+#include "platform/LayoutLoader.h"
+#include "platform/headless/HeadlessDriver.h"
+#include "platform/headless/ScriptRunner.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+constexpr std::string_view kUsage = R"(usage: lingqi --headless [--script FILE|-] [options]
+
+  --headless      run without a window (the window is not built yet)
+  --script FILE   play an automation script; - reads it from standard input
+                  (without a script the game runs until it quits or is interrupted)
+  --layout FILE   the scene to load (default ASSETS/layout/main.json)
+  --assets DIR    the shipped resources (default the source tree's client/assets)
+  --data DIR      the persistent data folder (default the user's data folder)
+  --seed N        seed of the random numbers
+  --speed F       game seconds per real second while a script waits (default 1)
+  --help          show this text
+
+script commands, one a line ('#' starts a comment):
+  tap PATH | type PATH TEXT | wait SECONDS | until PATH REGEX TIMEOUT | expect PATH REGEX
+  active PATH | inactive PATH | dump [PATH] | pause | resume SECONDS | screenshot FILE | quit
+)";
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  std::optional<std::string> script;
+  std::optional<std::filesystem::path> layout;
+  std::filesystem::path assets = LINGQI_ASSETS_DIR;
+  std::filesystem::path data = engine::Files::defaultDataFolder();
+  std::optional<std::uint32_t> seed;
+  float speed = 1;
+};
+
+template <class Number>
+std::optional<Number> number(std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The options, or nothing with error saying what is wrong.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view flag = argv[i];
+    if (flag == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (flag == "--headless") {
+      options.headless = true;
+      continue;
+    }
+    constexpr std::string_view kValued[] = {"--script", "--layout", "--assets",
+                                            "--data",   "--seed",   "--speed"};
+    if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued)) {
+      error = "unknown argument " + std::string(flag);
+      return std::nullopt;
+    }
+    if (i + 1 >= argc) {
+      error = std::string(flag) + " needs a value";
+      return std::nullopt;
+    }
+    const std::string value = argv[++i];
+    if (flag == "--script") {
+      options.script = value;
+    } else if (flag == "--layout") {
+      options.layout = value;
+    } else if (flag == "--assets") {
+      options.assets = value;
+    } else if (flag == "--data") {
+      options.data = value;
+    } else if (flag == "--seed") {
+      options.seed = number<std::uint32_t>(value);
+      if (!options.seed) {
+        error = "--seed takes a whole number from 0 to 4294967295, not " + value;
+        return std::nullopt;
+      }
+    } else if (flag == "--speed") {
+      const auto speed = number<float>(value);
+      if (!speed || !std::isfinite(*speed) || *speed <= 0) {
+        error = "--speed takes a number above 0, not " + value;
+        return std::nullopt;
+      }
+      options.speed = *speed;
+    }
+  }
+  return options;
+}
+
+int usageError(const std::string& error) {
+  std::cerr << "lingqi: " << error << "\n\n" << kUsage;
+  return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = parseOptions(argc, argv, error);
+  if (!options) {
+    return usageError(error);
+  }
+  if (options->help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (!options->headless) {
+    return usageError("the window is not built yet; run with --headless");
+  }
+  std::ifstream scriptFile;
+  if (options->script && *options->script != "-") {
+    scriptFile.open(*options->script);
+    if (!scriptFile) {
+      return usageError("cannot read the script " + *options->script);
+    }
+  }
+
+  engine::Engine engine({options->data, options->assets, options->seed});
+  engine::ComponentRegistry& registry = engine::ComponentRegistry::shared();
+  Game::registerComponents(registry);
+  const auto layout = options->layout.value_or(options->assets / "layout" / "main.json");
+  const auto loaded = engine::LayoutLoader(registry).load(layout, engine.scene().root());
+  if (!loaded.ok) {
+    std::cerr << "lingqi: the layout did not load:\n" << loaded.error << std::endl;
+    return 1;
+  }
+  Game::start(engine);
+
+  engine::HeadlessDriver driver(engine, options->speed);
+  engine::HeadlessDriver::installSignalHandlers();
+  if (!options->script) {
+    driver.runUntilQuit();
+    return 0;
+  }
+  engine::ScriptRunner runner(driver, std::cout, std::cerr);
+  const bool fromInput = *options->script == "-";
+  const int code = runner.run(fromInput ? std::cin : scriptFile,
+                              fromInput ? std::string("stdin") : *options->script);
+  engine.quit();
+  return code;
+}

@@ -37,9 +37,11 @@ class LayoutFields {
   // An object named by absolute path (or relative to the owner when it starts with "./").
   // The reference is resolved once the whole layout is built.
   void object(std::string_view key, std::function<void(GameObject*)> assign);
-  // Bindings such as "roleCheck.add(jlg)" or "uiControl.jumpPage(主页)": a list of texts,
-  // each becoming one callable that runs the operation on its component.
-  std::vector<std::function<void()>> bindings(std::string_view key);
+  // Bindings such as "roleCheck.add(jlg)", "uiControl.jumpPage(主页)" or
+  // {"call": "Text.setText()", "target": "./label"}: each becomes one callable that runs the
+  // operation on its component with the binding's own argument, or with the value passed in
+  // (an input's text) when the binding gives none. The target is looked up at each call.
+  std::vector<std::function<void(const std::string& value)>> bindings(std::string_view key);
 
   GameObject& owner() { return owner_; }
   // Records a load error for this component.
@@ -49,6 +51,10 @@ class LayoutFields {
 
  private:
   const nlohmann::json* find(std::string_view key);
+  // "Type: key \"name\"", for errors reported after the layout is built.
+  std::string describe(std::string_view key) const;
+  std::string typePrefix() const;
+  void failKey(std::string_view key, const std::string& message);
 
   const nlohmann::json& settings_;
   GameObject& owner_;

@@ -1,0 +1,126 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Finished {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the lingqi program as a child process with the script on its standard input.
+class HeadlessProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("lingqi-program-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "data");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  Finished run(const std::string& arguments, const std::string& script = "") {
+    std::ofstream(folder_ / "script") << script;
+    const std::string command =
+        "'" LINGQI_EXE "' " + arguments + " < '" + (folder_ / "script").string() + "' > '" +
+        (folder_ / "out").string() + "' 2> '" + (folder_ / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status)) << command;
+    return {WEXITSTATUS(status), readAll(folder_ / "out"), readAll(folder_ / "err")};
+  }
+  // Headless with the test layout and a fresh data folder.
+  std::string headless(const std::string& layout = "runner.json") {
+    return "--headless --layout '" + std::string(LINGQI_TEST_DATA_DIR) + "/layout/" + layout +
+           "' --data '" + (folder_ / "data").string() + "' --seed 7 --speed 100";
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(HeadlessProgram, PassingScriptExitsZeroWithTheDump) {
+  const Finished result = run(headless() + " --script -",
+                              "expect Canvas/页/label 未点击\n"
+                              "tap Canvas/页/button\n"
+                              "wait 0.1\n"
+                              "expect Canvas/页/label 已点击\n"
+                              "dump Canvas/页/button\n"
+                              "quit\n");
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_NE(result.out.find("Canvas/页/button\n  Canvas/页/button/caption  \"点我\"\n"),
+            std::string::npos)
+      << result.out;
+}
+
+TEST_F(HeadlessProgram, FailingExpectExitsNonZeroWithTheLineAndTheFoundText) {
+  const Finished result = run(headless() + " --script -",
+                              "# checks the label before any tap\n"
+                              "expect Canvas/页/label 已点击\n"
+                              "dump\n");
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("stdin:2: expect Canvas/页/label 已点击"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("found: \"未点击\""), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.find("Canvas/页"), std::string::npos) << "ran on after the failure";
+}
+
+TEST_F(HeadlessProgram, ReadsAScriptFileAndTheShippedLayoutByDefault) {
+  std::ofstream(folder_ / "start.script") << "active Canvas/登入\nquit\n";
+  const Finished result = run("--headless --data '" + (folder_ / "data").string() + "' --script '" +
+                              (folder_ / "start.script").string() + "'");
+  EXPECT_EQ(result.code, 0) << result.err;
+}
+
+TEST_F(HeadlessProgram, AFaultyLayoutStopsTheProgramWithItsError) {
+  std::ofstream(folder_ / "bad.json")
+      << R"({"objects": [{"name": "x", "components": [{"type": "Nope"}]}]})";
+  const Finished result = run("--headless --layout '" + (folder_ / "bad.json").string() +
+                                  "' --data '" + (folder_ / "data").string() + "' --script -",
+                              "quit\n");
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("bad.json: x: unknown component type \"Nope\""), std::string::npos)
+      << result.err;
+}
+
+TEST_F(HeadlessProgram, UsageErrorsExitTwoWithTheUsage) {
+  const struct {
+    std::string arguments;
+    const char* says;
+  } cases[] = {
+      {"", "the window is not built yet"},
+      {headless() + " --frobnicate", "unknown argument --frobnicate"},
+      {headless() + " --script", "--script needs a value"},
+      {headless() + " --seed -3 --script -", "--seed"},
+      {headless() + " --speed 0 --script -", "--speed"},
+      {headless() + " --script '" + (folder_ / "none.script").string() + "'", "none.script"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Finished result = run(c.arguments, "quit\n");
+    EXPECT_EQ(result.code, 2);
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("usage: lingqi"), std::string::npos) << result.err;
+  }
+  const Finished help = run("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("usage: lingqi"), std::string::npos);
+}
+
+}  // namespace
