@@ -124,3 +124,17 @@ TEST_F(HeadlessProgram, UsageErrorsExitTwoWithTheUsage) {
 }
 
 }  // namespace
+
+TEST_F(HeadlessProgram, FirstStartWritesTheSaveAndTheNextStartReadsIt) {
+  const std::string arguments =
+      "--headless --data '" + (folder_ / "data").string() + "' --script -";
+  const Finished first = run(arguments, "quit\n");
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::string save = readAll(folder_ / "data" / "baseDataa03.json");
+  EXPECT_NE(save.find("\"name\":\"新手试练\""), std::string::npos) << save;
+  EXPECT_NE(save.find("\"monster\":\"100001-100003\""), std::string::npos) << save;
+
+  const Finished second = run(arguments, "quit\n");
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_NE(second.err.find("获取{"), std::string::npos) << second.err;
+}
