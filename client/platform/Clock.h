@@ -10,7 +10,8 @@ class Clock {
   float time() const { return time_.load(std::memory_order_relaxed); }
   float deltaTime() const { return deltaTime_; }
   float fixedDeltaTime() const { return fixedDeltaTime_; }
-  void setFixedDeltaTime(float seconds) { fixedDeltaTime_ = seconds; }
+  // Ignores a length that is not positive: the fixed-step loop would never end.
+  void setFixedDeltaTime(float seconds);
   bool isPlaying() const { return playing_; }
   void setPlaying(bool playing) { playing_ = playing; }
 

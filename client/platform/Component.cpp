@@ -65,12 +65,15 @@ void Component::ensureStarted() {
   }
 }
 
+// Start may deactivate the object; then the frame's hook must not run on it.
 void Component::runFixedUpdate() {
   if (!enabled_) {
     return;
   }
   ensureStarted();
-  guarded("fixedUpdate", [this] { fixedUpdate(); });
+  if (enabled_) {
+    guarded("fixedUpdate", [this] { fixedUpdate(); });
+  }
 }
 
 void Component::runUpdate() {
@@ -78,7 +81,9 @@ void Component::runUpdate() {
     return;
   }
   ensureStarted();
-  guarded("update", [this] { update(); });
+  if (enabled_) {
+    guarded("update", [this] { update(); });
+  }
 }
 
 void Component::runLateUpdate() {

@@ -37,23 +37,25 @@ Engine& Engine::current() {
   return *currentEngine;
 }
 
-bool Engine::exists() { return currentEngine != nullptr; }
+bool Engine::exists() {
+  return currentEngine != nullptr;
+}
 
-void Engine::setRenderer(std::unique_ptr<Renderer> renderer) { renderer_ = std::move(renderer); }
+void Engine::setRenderer(std::unique_ptr<Renderer> renderer) {
+  renderer_ = std::move(renderer);
+}
 
-void Engine::forEachEnabled(void (Component::*run)()) {
-  scene_.root().visit([run](GameObject& object) {
-    if (!object.activeInHierarchy()) {
-      return;
-    }
-    std::vector<Component*> snapshot;
+void Engine::forEachComponent(const std::function<void(Component&)>& run) {
+  // Nothing is freed before the end of the frame, so the pointers stay valid.
+  std::vector<Component*> snapshot;
+  scene_.root().visit([&snapshot](GameObject& object) {
     for (const auto& c : object.components()) {
       snapshot.push_back(c.get());
     }
-    for (Component* c : snapshot) {
-      (c->*run)();
-    }
   });
+  for (Component* c : snapshot) {
+    run(*c);
+  }
 }
 
 void Engine::dispatchPointer() {
@@ -64,8 +66,11 @@ void Engine::dispatchPointer() {
   if (target == nullptr) {
     target = scene_.hitTest(input_.pointerPosition());
   }
+  if (target != nullptr && !target->activeInHierarchy()) {
+    target = nullptr;
+  }
   input_.setSelected(target);
-  if (target == nullptr || !target->activeInHierarchy()) {
+  if (target == nullptr) {
     return;
   }
   std::vector<Component*> snapshot;
@@ -80,7 +85,10 @@ void Engine::dispatchPointer() {
 }
 
 void Engine::step(float frameSeconds) {
-  if (frameSeconds > kMaxFrameSeconds) {
+  if (!(frameSeconds > 0)) {
+    // A negative or not-a-number length would poison the clock and the accumulator for good.
+    frameSeconds = 0;
+  } else if (frameSeconds > kMaxFrameSeconds) {
     frameSeconds = kMaxFrameSeconds;
   }
   clock_.advance(frameSeconds);
@@ -92,32 +100,24 @@ void Engine::step(float frameSeconds) {
   // A small tolerance keeps a frame of exactly one fixed step from rounding down to none.
   while (fixedAccumulator_ + 1e-6f >= fixed) {
     fixedAccumulator_ -= fixed;
-    forEachEnabled(&Component::runFixedUpdate);
+    forEachComponent(&Component::runFixedUpdate);
   }
   if (fixedAccumulator_ < 0) {
     fixedAccumulator_ = 0;
   }
 
-  forEachEnabled(&Component::runUpdate);
-  forEachEnabled(&Component::runLateUpdate);
+  forEachComponent(&Component::runUpdate);
+  forEachComponent(&Component::runLateUpdate);
   scene_.flushDestroyed();
   renderer_->render(scene_);
 }
 
 void Engine::pause() {
-  scene_.root().visit([](GameObject& object) {
-    for (const auto& c : object.components()) {
-      c->runApplicationPause(true);
-    }
-  });
+  forEachComponent([](Component& c) { c.runApplicationPause(true); });
 }
 
 void Engine::resume() {
-  scene_.root().visit([](GameObject& object) {
-    for (const auto& c : object.components()) {
-      c->runApplicationPause(false);
-    }
-  });
+  forEachComponent([](Component& c) { c.runApplicationPause(false); });
 }
 
 void Engine::quit() {
@@ -126,7 +126,7 @@ void Engine::quit() {
   }
   quitting_ = true;
   Log::info("application quit");
-  forEachEnabled(&Component::runApplicationQuit);
+  forEachComponent(&Component::runApplicationQuit);
 }
 
 }  // namespace engine

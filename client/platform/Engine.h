@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,7 +58,9 @@ class Engine {
 
  private:
   void dispatchPointer();
-  void forEachEnabled(void (Component::*run)());
+  // Runs a hook on every component of the scene as it stood when the walk began, so each runs
+  // at most once however the hooks change the tree; each run* skips components not enabled.
+  void forEachComponent(const std::function<void(Component&)>& run);
 
   Scene scene_;
   Clock clock_;

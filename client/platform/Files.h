@@ -13,6 +13,9 @@ class Files {
  public:
   Files(std::filesystem::path persistentDataPath, std::filesystem::path resourcesPath);
 
+  // $XDG_DATA_HOME/lingqi, else $HOME/.local/share/lingqi.
+  static std::filesystem::path defaultDataFolder();
+
   // The persistent data folder as text, without a trailing slash.
   std::string persistentDataPath() const;
   const std::filesystem::path& resourcesPath() const { return resources_; }
@@ -20,8 +23,12 @@ class Files {
   // The whole file, or nothing when it is missing or unreadable.
   static std::optional<std::string> readText(const std::filesystem::path& file);
   // Writes to a temporary file in the same folder, flushes it to disk and renames it over the
-  // target, so readers see the old or the new content, never a part. False on failure.
+  // target, so readers see the old or the new content, never a part. False on failure, and
+  // then no temporary file is left behind.
   static bool writeAtomically(const std::filesystem::path& file, std::string_view content);
+  // Renames a file to the first free name beside it ("name.broken-1", "name.broken-2", …),
+  // never replacing an existing file, and tells the new name. False if it could not.
+  static bool moveAside(const std::filesystem::path& file, std::filesystem::path& movedTo);
   static bool fileExists(const std::filesystem::path& file);
   static bool directoryExists(const std::filesystem::path& folder);
   static bool createDirectories(const std::filesystem::path& folder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/Log.h"
 #include "platform/Scene.h"
 
 namespace engine {
@@ -103,7 +104,8 @@ GameObject* GameObject::find(std::string_view relativePath) const {
     if (current == nullptr) {
       return nullptr;
     }
-    relativePath = slash == std::string_view::npos ? std::string_view() : relativePath.substr(slash + 1);
+    relativePath =
+        slash == std::string_view::npos ? std::string_view() : relativePath.substr(slash + 1);
   }
   return const_cast<GameObject*>(current);
 }
@@ -186,6 +188,12 @@ std::unique_ptr<GameObject> GameObject::detach() {
 void GameObject::setParent(GameObject& newParent) {
   if (parent_ == &newParent) {
     return;
+  }
+  for (const GameObject* p = &newParent; p != nullptr; p = p->parent_) {
+    if (p == this) {
+      Log::error("Cannot move " + path() + " under " + newParent.path() + ", inside itself.");
+      return;
+    }
   }
   const bool before = activeInHierarchy();
   const Vector3 world = position();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +37,9 @@ class Log {
     mutable std::mutex mutex_;
     std::vector<Line> lines_;
   };
+
+ private:
+  static void write(Level level, const std::string& text);
 };
 
 }  // namespace engine

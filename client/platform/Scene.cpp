@@ -4,7 +4,9 @@
 
 namespace engine {
 
-Scene::Scene() : root_("") { root_.scene_ = this; }
+Scene::Scene() : root_("") {
+  root_.scene_ = this;
+}
 
 Scene::~Scene() = default;
 
@@ -28,7 +30,9 @@ GameObject* Scene::hitTest(Vector2 point) {
   return hit;
 }
 
-void Scene::scheduleDestroy(GameObject& object) { pendingDestroy_.push_back(&object); }
+void Scene::scheduleDestroy(GameObject& object) {
+  pendingDestroy_.push_back(&object);
+}
 
 void Scene::flushDestroyed() {
   while (!pendingDestroy_.empty()) {
@@ -51,10 +55,20 @@ void Scene::flushDestroyed() {
     for (GameObject* object : tops) {
       object->runDestroyHooks();
     }
+    // Hooks may have scheduled objects inside the subtrees about to be freed; those go now.
+    std::vector<GameObject*> gone;
     for (GameObject* object : tops) {
+      object->visit([&gone](GameObject& inside) { gone.push_back(&inside); });
+    }
+    std::erase_if(pendingDestroy_, [&gone](GameObject* object) {
+      return std::find(gone.begin(), gone.end(), object) != gone.end();
+    });
+    for (GameObject* object : gone) {
       if (destroyListener_) {
-        object->visit([this](GameObject& gone) { destroyListener_(gone); });
+        destroyListener_(*object);
       }
+    }
+    for (GameObject* object : tops) {
       if (object->parent() != nullptr) {
         object->detach();
       }

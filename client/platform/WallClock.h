@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace engine {
 
@@ -23,11 +24,15 @@ class WallClock {
   // Whole seconds since 1970-01-01 UTC.
   long long unixSeconds() const;
   LocalTime localNow() const;
-  // Replaces the time source; an empty source restores the system clock.
+  // Replaces the time source; an empty source restores the system clock. Time already added
+  // by advance stays added.
   void setSource(Source source) { source_ = std::move(source); }
+  // Shifts every later reading forward, as if the device had been away that long.
+  void advance(std::chrono::seconds by) { offset_ += by; }
 
  private:
   Source source_;
+  std::chrono::seconds offset_{0};
 };
 
 }  // namespace engine
