@@ -78,14 +78,7 @@ class Component {
   std::shared_ptr<int> alive_;
 };
 
-// Gives a component the copy that instantiate needs from its copy constructor.
-template <class Derived, class Base = Component>
-class Cloneable : public Base {
- public:
-  using Base::Base;
-  std::unique_ptr<Component> clone() const override {
-    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
-  }
-};
-
 }  // namespace engine
+
+// Every component needs Cloneable, so it comes with the component.
+#include "platform/Cloneable.h"

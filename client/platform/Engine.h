@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "platform/Clock.h"
+#include "platform/EngineSettings.h"
 #include "platform/Files.h"
 #include "platform/Input.h"
 #include "platform/Preferences.h"
@@ -16,13 +14,6 @@
 #include "platform/WallClock.h"
 
 namespace engine {
-
-struct EngineSettings {
-  std::filesystem::path dataFolder;       // persistent data; created if missing
-  std::filesystem::path resourcesFolder;  // shipped read-only resources (client/assets)
-  std::optional<std::uint32_t> seed;      // random seed; none draws one
-  float fixedStep = 0.02f;
-};
 
 // The running game: the scene, the services and the frame loop. One exists at a time and is
 // reachable as Engine::current() from game code.
