@@ -126,92 +126,76 @@ void LayoutFields::failKey(std::string_view key, const std::string& message) {
   loader_.fail(owner_, describe(key) + ": " + message);
 }
 
-std::string LayoutFields::text(std::string_view key, const std::string& fallback) {
+template <class T, class Valid, class Convert>
+T LayoutFields::read(std::string_view key, T fallback, const char* expected, Valid valid,
+                     Convert convert) {
   const json* v = find(key);
   if (v == nullptr) {
     return fallback;
   }
-  if (!v->is_string()) {
-    failKey(key, "expected text");
+  if (!valid(*v)) {
+    failKey(key, expected);
     return fallback;
   }
-  return v->get<std::string>();
+  return convert(*v);
+}
+
+std::string LayoutFields::text(std::string_view key, const std::string& fallback) {
+  return read(
+      key, fallback, "expected text", [](const json& v) { return v.is_string(); },
+      [](const json& v) { return v.get<std::string>(); });
 }
 
 float LayoutFields::number(std::string_view key, float fallback) {
-  const json* v = find(key);
-  if (v == nullptr) {
-    return fallback;
-  }
-  if (!v->is_number()) {
-    failKey(key, "expected a number");
-    return fallback;
-  }
-  return v->get<float>();
+  return read(
+      key, fallback, "expected a number", [](const json& v) { return v.is_number(); },
+      [](const json& v) { return v.get<float>(); });
 }
 
 int LayoutFields::integer(std::string_view key, int fallback) {
-  const json* v = find(key);
-  if (v == nullptr) {
-    return fallback;
-  }
-  if (!v->is_number_integer() || v->get<long long>() < std::numeric_limits<int>::min() ||
-      v->get<long long>() > std::numeric_limits<int>::max()) {
-    failKey(key, "expected a whole number");
-    return fallback;
-  }
-  return v->get<int>();
+  const auto isInt = [](const json& v) {
+    return v.is_number_integer() && v.get<long long>() >= std::numeric_limits<int>::min() &&
+           v.get<long long>() <= std::numeric_limits<int>::max();
+  };
+  return read(key, fallback, "expected a whole number", isInt,
+              [](const json& v) { return v.get<int>(); });
 }
 
 bool LayoutFields::boolean(std::string_view key, bool fallback) {
-  const json* v = find(key);
-  if (v == nullptr) {
-    return fallback;
-  }
-  if (!v->is_boolean()) {
-    failKey(key, "expected true or false");
-    return fallback;
-  }
-  return v->get<bool>();
+  return read(
+      key, fallback, "expected true or false", [](const json& v) { return v.is_boolean(); },
+      [](const json& v) { return v.get<bool>(); });
 }
 
 Vector2 LayoutFields::vector2(std::string_view key, Vector2 fallback) {
-  const json* v = find(key);
-  if (v == nullptr) {
-    return fallback;
-  }
-  if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number()) {
-    failKey(key, "expected [x, y]");
-    return fallback;
-  }
-  return {(*v)[0].get<float>(), (*v)[1].get<float>()};
+  const auto isPair = [](const json& v) {
+    return v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number();
+  };
+  return read(key, fallback, "expected [x, y]", isPair, [](const json& v) {
+    return Vector2{v[0].get<float>(), v[1].get<float>()};
+  });
 }
 
 Color LayoutFields::color(std::string_view key, Color fallback) {
-  const json* v = find(key);
-  if (v == nullptr) {
-    return fallback;
-  }
-  if (!v->is_array() || (v->size() != 3 && v->size() != 4) ||
-      !std::all_of(v->begin(), v->end(), isByte)) {
-    failKey(key, "expected [r, g, b] or [r, g, b, a] of 0..255");
-    return fallback;
-  }
-  const auto channel = [v](std::size_t i) { return static_cast<std::uint8_t>((*v)[i].get<int>()); };
-  return {channel(0), channel(1), channel(2), v->size() == 4 ? channel(3) : std::uint8_t{255}};
+  const auto isColor = [](const json& v) {
+    return v.is_array() && (v.size() == 3 || v.size() == 4) &&
+           std::all_of(v.begin(), v.end(), isByte);
+  };
+  const auto toColor = [](const json& v) {
+    const auto channel = [&v](std::size_t i) { return static_cast<std::uint8_t>(v[i].get<int>()); };
+    return Color{channel(0), channel(1), channel(2),
+                 v.size() == 4 ? channel(3) : std::uint8_t{255}};
+  };
+  return read(key, fallback, "expected [r, g, b] or [r, g, b, a] of 0..255", isColor, toColor);
 }
 
 std::vector<std::string> LayoutFields::texts(std::string_view key) {
-  const json* v = find(key);
-  if (v == nullptr) {
-    return {};
-  }
-  if (!v->is_array() ||
-      !std::all_of(v->begin(), v->end(), [](const json& t) { return t.is_string(); })) {
-    failKey(key, "expected a list of texts");
-    return {};
-  }
-  return v->get<std::vector<std::string>>();
+  const auto isTexts = [](const json& v) {
+    return v.is_array() &&
+           std::all_of(v.begin(), v.end(), [](const json& t) { return t.is_string(); });
+  };
+  return read(key, std::vector<std::string>{}, "expected a list of texts", isTexts,
+              [](const json& v) { return v.get<std::vector<std::string>>(); });
 }
 
 void LayoutFields::object(std::string_view key, std::function<void(GameObject*)> assign) {

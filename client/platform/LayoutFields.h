@@ -55,6 +55,10 @@ class LayoutFields {
   std::string describe(std::string_view key) const;
   std::string typePrefix() const;
   void failKey(std::string_view key, const std::string& message);
+  // The value under the key as `convert` makes it; the fallback when the key is absent, and a
+  // load error (with the fallback) when `valid` rejects the value.
+  template <class T, class Valid, class Convert>
+  T read(std::string_view key, T fallback, const char* expected, Valid valid, Convert convert);
 
   const nlohmann::json& settings_;
   GameObject& owner_;
