@@ -10,22 +10,37 @@
 #include <string_view>
 
 #include "Game.h"
+#include "core/global.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/LayoutLoader.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/headless/ScriptRunner.h"
+#include "platform/sdl/FontCache.h"
+#include "platform/sdl/OffscreenRenderer.h"
+#include "platform/sdl/SdlWindow.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-constexpr std::string_view kUsage = R"(usage: lingqi --headless [--script FILE|-] [options]
+constexpr int kFailed = 1;
+// Frames run before a --screenshot picture when no script is played.
+constexpr int kScreenshotFrames = 5;
 
-  --headless      run without a window (the window is not built yet)
-  --script FILE   play an automation script; - reads it from standard input
+constexpr std::string_view kUsage = R"(usage: lingqi [options]
+       lingqi --headless [--script FILE|-] [options]
+       lingqi --screenshot FILE [--script FILE|-] [options]
+
+  without --headless the game opens its window
+  --headless      run without a window
+  --script FILE   play an automation script headless; - reads it from standard input
                   (without a script the game runs until it quits or is interrupted)
+  --screenshot FILE  run headless (the script, else a few frames), write a PNG of the
+                  screen and exit; needs no display
+  --font FILE     the TrueType font (default /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
+  --server URL    the game server's base URL (default http://127.0.0.1:8080)
   --layout FILE   the scene to load (default ASSETS/layout/main.json)
   --assets DIR    the shipped resources (default the source tree's client/assets)
   --data DIR      the persistent data folder (default the user's data folder)
@@ -42,6 +57,9 @@ struct Options {
   bool help = false;
   bool headless = false;
   std::optional<std::string> script;
+  std::optional<std::string> screenshot;
+  std::string font = engine::FontCache::kDefaultFont;
+  std::optional<std::string> server;
   std::optional<std::filesystem::path> layout;
   std::filesystem::path assets = LINGQI_ASSETS_DIR;
   std::filesystem::path data = engine::Files::defaultDataFolder();
@@ -73,7 +91,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       continue;
     }
     constexpr std::string_view kValued[] = {"--script", "--layout", "--assets",
-                                            "--data",   "--seed",   "--speed"};
+                                            "--data",   "--seed",   "--speed",
+                                            "--font",   "--server", "--screenshot"};
     if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued)) {
       error = "unknown argument " + std::string(flag);
       return std::nullopt;
@@ -85,6 +104,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     const std::string value = argv[++i];
     if (flag == "--script") {
       options.script = value;
+    } else if (flag == "--screenshot") {
+      options.screenshot = value;
+    } else if (flag == "--font") {
+      options.font = value;
+    } else if (flag == "--server") {
+      options.server = value;
     } else if (flag == "--layout") {
       options.layout = value;
     } else if (flag == "--assets") {
@@ -126,8 +151,14 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  if (!options->headless) {
-    return usageError("the window is not built yet; run with --headless");
+  if (options->script && !options->headless && !options->screenshot) {
+    return usageError("--script plays headless; add --headless or --screenshot FILE");
+  }
+  if (!engine::Files::fileExists(options->font)) {
+    return usageError("cannot read the font " + options->font);
+  }
+  if (options->server) {
+    global::url = *options->server;
   }
   std::ifstream scriptFile;
   if (options->script && *options->script != "-") {
@@ -144,20 +175,47 @@ int main(int argc, char** argv) {
   const auto loaded = engine::LayoutLoader(registry).load(layout, engine.scene().root());
   if (!loaded.ok) {
     std::cerr << "lingqi: the layout did not load:\n" << loaded.error << std::endl;
-    return 1;
+    return kFailed;
   }
+  const auto sprites = options->assets / "sprites";
+  if (!options->headless && !options->screenshot) {
+    engine::SdlWindow window(engine, options->font, sprites);
+    if (!window.open()) {
+      std::cerr << "lingqi: " << window.error()
+                << "\n(without a display, run with --headless or --screenshot FILE)" << std::endl;
+      return kFailed;
+    }
+    Game::start(engine);
+    window.run();
+    return 0;
+  }
+  // Headless frames note the scene, and screenshots draw it offscreen.
+  engine.setRenderer(
+      std::make_unique<engine::OffscreenRenderer>(options->font, sprites, &engine.scene()));
   Game::start(engine);
 
   engine::HeadlessDriver driver(engine, options->speed);
   engine::HeadlessDriver::installSignalHandlers();
-  if (!options->script) {
+  int code = 0;
+  if (options->script) {
+    engine::ScriptRunner runner(driver, std::cout, std::cerr);
+    const bool fromInput = *options->script == "-";
+    code = runner.run(fromInput ? std::cin : scriptFile,
+                      fromInput ? std::string("stdin") : *options->script);
+  } else if (options->screenshot) {
+    for (int i = 0; i < kScreenshotFrames; ++i) {
+      driver.frame();
+    }
+  } else {
     driver.runUntilQuit();
     return 0;
   }
-  engine::ScriptRunner runner(driver, std::cout, std::cerr);
-  const bool fromInput = *options->script == "-";
-  const int code = runner.run(fromInput ? std::cin : scriptFile,
-                              fromInput ? std::string("stdin") : *options->script);
+  if (options->screenshot && code == 0) {
+    if (!engine.renderer().screenshot(*options->screenshot, error)) {
+      std::cerr << "lingqi: " << error << std::endl;
+      code = kFailed;
+    }
+  }
   engine.quit();
   return code;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sdl/ScreenPlacement.h"
+
 namespace engine {
 
 Scene::Scene() : root_("") {
@@ -11,23 +13,8 @@ Scene::Scene() : root_("") {
 Scene::~Scene() = default;
 
 GameObject* Scene::hitTest(Vector2 point) {
-  GameObject* hit = nullptr;
-  root_.visit([&](GameObject& object) {
-    if (!object.activeInHierarchy()) {
-      return;
-    }
-    const bool takesClicks = std::any_of(object.components().begin(), object.components().end(),
-                                         [](const auto& c) { return c->interactive(); });
-    if (!takesClicks) {
-      return;
-    }
-    const Vector3 p = object.position();
-    const Vector2 s = object.size();
-    if (point.x >= p.x && point.x < p.x + s.x && point.y >= p.y && point.y < p.y + s.y) {
-      hit = &object;  // later in tree order is drawn on top
-    }
-  });
-  return hit;
+  // As drawn: scroll views move their contents and clip them.
+  return ScreenPlacement::controlAt(*this, point);
 }
 
 void Scene::scheduleDestroy(GameObject& object) {

@@ -104,7 +104,7 @@ TEST_F(HeadlessProgram, UsageErrorsExitTwoWithTheUsage) {
     std::string arguments;
     const char* says;
   } cases[] = {
-      {"", "the window is not built yet"},
+      {"--script -", "--script plays headless"},
       {headless() + " --frobnicate", "unknown argument --frobnicate"},
       {headless() + " --script", "--script needs a value"},
       {headless() + " --seed -3 --script -", "--seed"},

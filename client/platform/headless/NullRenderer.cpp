@@ -3,7 +3,7 @@
 namespace engine {
 
 bool NullRenderer::screenshot(const std::string& file, std::string& error) {
-  error = "no renderer is built yet: cannot write " + file;
+  error = "this run draws nothing: cannot write " + file;
   return false;
 }
 

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-// The headless driver's renderer: draws nothing and has no pictures to give.
+// The engine's renderer until a driver brings one: draws nothing and has no pictures to give.
 class NullRenderer : public Renderer {
  public:
   void render(const Scene&) override {}

@@ -1,0 +1,274 @@
+#include "platform/sdl/SceneDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include "platform/Scene.h"
+#include "platform/sdl/FontCache.h"
+#include "platform/sdl/TextLayout.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/InputField.h"
+#include "platform/widgets/Slider.h"
+#include "platform/widgets/Text.h"
+#include "platform/widgets/Toggle.h"
+
+namespace engine {
+
+namespace {
+
+// Colours for what the widgets themselves do not colour, from the layout's palette: ink, umber,
+// gold, paper and mist.
+constexpr Color kBackground{20, 24, 28, 255};
+constexpr Color kTrack{70, 62, 52, 255};
+constexpr Color kAccent{212, 175, 55, 255};
+constexpr Color kFieldBack{236, 226, 200, 255};
+constexpr Color kFieldInk{20, 24, 28, 255};
+constexpr Color kFieldHint{150, 150, 140, 255};
+
+SDL_Rect pixels(const ScreenPlacement::Rect& r) {
+  const int left = static_cast<int>(std::lround(r.x));
+  const int top = static_cast<int>(std::lround(r.y));
+  return {left, top, static_cast<int>(std::lround(r.x + r.w)) - left,
+          static_cast<int>(std::lround(r.y + r.h)) - top};
+}
+
+}  // namespace
+
+SceneDrawer::SceneDrawer(SDL_Renderer* renderer, FontCache& fonts,
+                         std::filesystem::path spriteFolder)
+    : renderer_(renderer), fonts_(fonts), spriteFolder_(std::move(spriteFolder)) {}
+
+SceneDrawer::~SceneDrawer() {
+  for (auto& [name, entry] : sprites_) {
+    if (entry.texture != nullptr) {
+      SDL_DestroyTexture(entry.texture);
+    }
+  }
+  for (auto& [key, entry] : texts_) {
+    SDL_DestroyTexture(entry.texture);
+  }
+}
+
+int SceneDrawer::inputFontSize(float fieldHeight) {
+  return std::clamp(static_cast<int>(fieldHeight * 0.5f), 12, 32);
+}
+
+void SceneDrawer::draw(const Scene& scene, const GameObject* focused) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, kBackground.r, kBackground.g, kBackground.b, 255);
+  SDL_RenderClear(renderer_);
+  for (auto& [key, entry] : texts_) {
+    entry.used = false;
+  }
+  ScreenPlacement::walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
+    setClip(clip);
+    if (const auto* image = object.getComponent<Image>()) {
+      drawImage(*image, rect);
+    }
+    if (const auto* slider = object.getComponent<Slider>()) {
+      drawSlider(*slider, rect);
+    }
+    if (const auto* toggle = object.getComponent<Toggle>()) {
+      drawToggle(*toggle, rect);
+    }
+    if (const auto* field = object.getComponent<InputField>()) {
+      drawInput(*field, rect, clip, &object == focused);
+      setClip(clip);
+    }
+    if (const auto* text = object.getComponent<Text>()) {
+      drawText(*text, rect);
+    }
+  });
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  // Texts not drawn this frame are let go, so changing numbers do not pile up textures.
+  std::erase_if(texts_, [](auto& entry) {
+    if (!entry.second.used) {
+      SDL_DestroyTexture(entry.second.texture);
+    }
+    return !entry.second.used;
+  });
+}
+
+void SceneDrawer::setClip(const Rect& clip) {
+  if (clip.w >= ScreenPlacement::kEverywhere.w) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  const SDL_Rect r = pixels(clip);
+  if (r.w <= 0 || r.h <= 0) {
+    // An empty clip rectangle means none to SDL; a one-pixel one off screen hides everything.
+    const SDL_Rect nowhere{-10, -10, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &nowhere);
+    return;
+  }
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SceneDrawer::fill(const Rect& rect, Color color) {
+  const SDL_Rect r = pixels(rect);
+  if (r.w <= 0 || r.h <= 0 || color.a == 0) {
+    return;
+  }
+  SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+  SDL_RenderFillRect(renderer_, &r);
+}
+
+SceneDrawer::Cached* SceneDrawer::sprite(const std::string& name) {
+  auto found = sprites_.find(name);
+  if (found == sprites_.end()) {
+    Cached entry;
+    const std::filesystem::path file = spriteFolder_ / (name + ".png");
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(file, ignored)) {
+      if (SDL_Surface* surface = IMG_Load(file.c_str())) {
+        entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        entry.w = surface->w;
+        entry.h = surface->h;
+        SDL_FreeSurface(surface);
+      }
+    }
+    found = sprites_.emplace(name, entry).first;
+  }
+  return found->second.texture != nullptr ? &found->second : nullptr;
+}
+
+SceneDrawer::Cached* SceneDrawer::glyphs(const std::string& text, int size, bool bold) {
+  const auto key = std::make_tuple(text, size, bold);
+  auto found = texts_.find(key);
+  if (found == texts_.end()) {
+    TTF_Font* font = fonts_.font(size, bold);
+    if (font == nullptr || text.empty()) {
+      return nullptr;
+    }
+    // Drawn white once and coloured by modulation, so one texture serves every colour.
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), {255, 255, 255, 255});
+    if (surface == nullptr) {
+      return nullptr;
+    }
+    Cached entry{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
+    SDL_FreeSurface(surface);
+    if (entry.texture == nullptr) {
+      return nullptr;
+    }
+    found = texts_.emplace(key, entry).first;
+  }
+  found->second.used = true;
+  return &found->second;
+}
+
+void SceneDrawer::drawImage(const Image& image, const Rect& rect) {
+  const float amount = image.fillAmount;
+  // Filled from the left, as progress bars fill.
+  const Rect shown{rect.x, rect.y, rect.w * amount, rect.h};
+  Cached* picture = image.sprite.empty() ? nullptr : sprite(image.sprite);
+  if (picture == nullptr) {
+    fill(shown, image.color);
+    return;
+  }
+  const SDL_Rect to = pixels(shown);
+  const SDL_Rect from{0, 0, static_cast<int>(std::lround(picture->w * amount)), picture->h};
+  if (to.w <= 0 || from.w <= 0) {
+    return;
+  }
+  SDL_SetTextureColorMod(picture->texture, image.color.r, image.color.g, image.color.b);
+  SDL_SetTextureAlphaMod(picture->texture, image.color.a);
+  SDL_RenderCopy(renderer_, picture->texture, &from, &to);
+}
+
+void SceneDrawer::drawSlider(const Slider& slider, const Rect& rect) {
+  const float barHeight = std::min(rect.h, 16.0f);
+  const Rect bar{rect.x, rect.y + (rect.h - barHeight) / 2, rect.w, barHeight};
+  fill(bar, kTrack);
+  fill({bar.x, bar.y, bar.w * slider.normalizedValue(), bar.h}, kAccent);
+}
+
+void SceneDrawer::drawToggle(const Toggle& toggle, const Rect& rect) {
+  const float side = std::min({rect.w, rect.h, 40.0f});
+  const Rect box{rect.x, rect.y + (rect.h - side) / 2, side, side};
+  fill(box, kAccent);
+  constexpr float kBorder = 3;
+  fill({box.x + kBorder, box.y + kBorder, side - 2 * kBorder, side - 2 * kBorder},
+       toggle.isOn() ? kAccent : kFieldBack);
+  if (toggle.isOn()) {
+    const float mark = side * 0.4f;
+    fill({box.x + (side - mark) / 2, box.y + (side - mark) / 2, mark, mark}, kFieldBack);
+  }
+}
+
+void SceneDrawer::drawInput(const InputField& field, const Rect& rect, const Rect& clip,
+                            bool focused) {
+  fill(rect, kFieldBack);
+  fill({rect.x, rect.y + rect.h - 3, rect.w, 3}, focused ? kAccent : kTrack);
+  const int size = inputFontSize(rect.h);
+  const bool hint = field.text().empty();
+  const std::string shown = field.displayText();
+  Cached* ink = glyphs(shown, size, false);
+  const float top = rect.y + (rect.h - static_cast<float>(fonts_.lineHeight(size, false))) / 2;
+  float caretX = rect.x + kFieldPadding;
+  // A text longer than the field shows its end, where the caret is, inside the padding.
+  const float room = rect.w - 2 * kFieldPadding;
+  constexpr float kCaretRoom = 4;
+  setClip(clip.intersect({rect.x + kFieldPadding, rect.y, room + kCaretRoom, rect.h}));
+  if (ink != nullptr && static_cast<float>(ink->w) > room) {
+    caretX -= static_cast<float>(ink->w) - room;
+  }
+  if (ink != nullptr) {
+    const Color color = hint ? kFieldHint : kFieldInk;
+    SDL_SetTextureColorMod(ink->texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(ink->texture, 255);
+    const SDL_Rect to =
+        pixels({caretX, top, static_cast<float>(ink->w), static_cast<float>(ink->h)});
+    SDL_RenderCopy(renderer_, ink->texture, nullptr, &to);
+    if (!hint) {
+      caretX += static_cast<float>(ink->w);
+    }
+  }
+  if (focused) {
+    fill({caretX + 1, top, 2, static_cast<float>(fonts_.lineHeight(size, false))}, kFieldInk);
+  }
+}
+
+void SceneDrawer::drawText(const Text& text, const Rect& rect) {
+  const TextLayout layout(fonts_, Text::runs(text.text(), text.color, text.fontSize), text.fontSize,
+                          static_cast<int>(std::floor(rect.w)));
+  float y = rect.y + (rect.h - static_cast<float>(layout.height())) / 2;
+  // The ascent of a piece's font, 0 without one.
+  const auto ascent = [this](const Text::Run& run) {
+    TTF_Font* font = fonts_.font(run.size, run.bold);
+    return font == nullptr ? 0 : TTF_FontAscent(font);
+  };
+  for (const TextLayout::Line& line : layout.lines()) {
+    // Pieces of one line share its baseline: smaller type sits lower.
+    int lineAscent = 0;
+    for (const TextLayout::Piece& piece : line.pieces) {
+      lineAscent = std::max(lineAscent, ascent(piece.run));
+    }
+    float x = rect.x;
+    if (text.alignment == Alignment::Center) {
+      x += (rect.w - static_cast<float>(line.width)) / 2;
+    } else if (text.alignment == Alignment::Right) {
+      x += rect.w - static_cast<float>(line.width);
+    }
+    for (const TextLayout::Piece& piece : line.pieces) {
+      Cached* ink = glyphs(piece.run.text, piece.run.size, piece.run.bold);
+      if (ink == nullptr) {
+        continue;
+      }
+      const Color& c = piece.run.color;
+      SDL_SetTextureColorMod(ink->texture, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(ink->texture, c.a);
+      const float top = y + static_cast<float>(lineAscent - ascent(piece.run));
+      const SDL_Rect to = pixels({x + static_cast<float>(piece.x), top, static_cast<float>(ink->w),
+                                  static_cast<float>(ink->h)});
+      SDL_RenderCopy(renderer_, ink->texture, nullptr, &to);
+    }
+    y += static_cast<float>(line.height);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "platform/Color.h"
+#include "platform/sdl/ScreenPlacement.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class FontCache;
+class Image;
+class InputField;
+class Scene;
+class Slider;
+class Text;
+class Toggle;
+
+// Draws a scene at the reference size onto an SDL renderer, in tree order: images (a sprite
+// from the sprite folder, NAME.png, tinted and filled; else a rectangle in the tint), sliders,
+// toggles, text inputs and texts, with scroll views clipping their contents. Only reads the
+// scene; the textures it makes are kept while they are in use.
+class SceneDrawer {
+ public:
+  SceneDrawer(SDL_Renderer* renderer, FontCache& fonts, std::filesystem::path spriteFolder);
+  SceneDrawer(const SceneDrawer&) = delete;
+  SceneDrawer& operator=(const SceneDrawer&) = delete;
+  ~SceneDrawer();
+
+  // Clears to the background and draws; focused, when given, is the text input with the caret.
+  void draw(const Scene& scene, const GameObject* focused = nullptr);
+
+  // The size a text input's own text is drawn at in a field of that height, and its inset from
+  // the field's left edge.
+  static int inputFontSize(float fieldHeight);
+  static constexpr int kFieldPadding = 12;
+
+ private:
+  using Rect = ScreenPlacement::Rect;
+  struct Cached {
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+    bool used = false;
+  };
+
+  void drawImage(const Image& image, const Rect& rect);
+  void drawSlider(const Slider& slider, const Rect& rect);
+  void drawToggle(const Toggle& toggle, const Rect& rect);
+  void drawInput(const InputField& field, const Rect& rect, const Rect& clip, bool focused);
+  void drawText(const Text& text, const Rect& rect);
+  void fill(const Rect& rect, Color color);
+  Cached* sprite(const std::string& name);
+  Cached* glyphs(const std::string& text, int size, bool bold);
+  void setClip(const Rect& clip);
+
+  SDL_Renderer* renderer_;
+  FontCache& fonts_;
+  std::filesystem::path spriteFolder_;
+  std::map<std::string, Cached> sprites_;
+  std::map<std::tuple<std::string, int, bool>, Cached> texts_;
+};
+
+}  // namespace engine

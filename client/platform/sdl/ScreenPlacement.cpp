@@ -1,0 +1,77 @@
+#include "platform/sdl/ScreenPlacement.h"
+
+#include <algorithm>
+
+#include "platform/Scene.h"
+#include "platform/widgets/ScrollRect.h"
+
+namespace engine {
+
+namespace {
+
+void walkObject(GameObject& object, Vector2 shift, const ScreenPlacement::Rect& clip,
+                const ScreenPlacement::Visitor& visit) {
+  if (!object.activeSelf()) {
+    return;
+  }
+  const Vector3 p = object.position();
+  const ScreenPlacement::Rect rect{p.x + shift.x, p.y + shift.y, object.size().x, object.size().y};
+  visit(object, rect, clip);
+  ScreenPlacement::Rect inner = clip;
+  if (const auto* scroll = object.getComponent<ScrollRect>()) {
+    inner = clip.intersect(rect);
+    shift.y -= ScreenPlacement::scrollRange(object) * (1 - scroll->verticalNormalizedPosition);
+  }
+  for (GameObject* child : object.children()) {
+    walkObject(*child, shift, inner, visit);
+  }
+}
+
+}  // namespace
+
+ScreenPlacement::Rect ScreenPlacement::Rect::intersect(const Rect& other) const {
+  const float left = std::max(x, other.x);
+  const float top = std::max(y, other.y);
+  const float right = std::min(x + w, other.x + other.w);
+  const float bottom = std::min(y + h, other.y + other.h);
+  return {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+}
+
+void ScreenPlacement::walk(const Scene& scene, const Visitor& visit) {
+  for (GameObject* top : scene.root().children()) {
+    walkObject(*top, {}, kEverywhere, visit);
+  }
+}
+
+GameObject* ScreenPlacement::controlAt(const Scene& scene, Vector2 point) {
+  GameObject* hit = nullptr;
+  walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
+    const bool control = std::any_of(object.components().begin(), object.components().end(),
+                                     [](const auto& c) { return c->interactive(); });
+    if (control && rect.contains(point) && clip.contains(point)) {
+      hit = &object;  // later in tree order is drawn on top
+    }
+  });
+  return hit;
+}
+
+ScrollRect* ScreenPlacement::scrollViewAt(const Scene& scene, Vector2 point) {
+  ScrollRect* hit = nullptr;
+  walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
+    auto* scroll = object.getComponent<ScrollRect>();
+    if (scroll != nullptr && rect.contains(point) && clip.contains(point)) {
+      hit = scroll;
+    }
+  });
+  return hit;
+}
+
+float ScreenPlacement::scrollRange(const GameObject& scrollView) {
+  const GameObject* content = scrollView.child(0);
+  if (content == nullptr) {
+    return 0;
+  }
+  return std::max(0.0f, content->localPosition().y + content->size().y - scrollView.size().y);
+}
+
+}  // namespace engine
