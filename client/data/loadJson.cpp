@@ -5,6 +5,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "api/ApiClient.h"
+#include "api/Result.h"
+#include "api/apiControl.h"
 #include "core/FieldTable.h"
 #include "core/RecordJson.h"
 #include "platform/Engine.h"
@@ -169,6 +172,10 @@ void loadJson::buildLootPool(int mapID) {
 
 void loadJson::PushInventoryItem(const itemData& item) {
   baseData.InventoryitemList.push_back(item);
+  // The server's copy; the reply is not examined and a failure keeps the local one.
+  apiControl& api = apiControl::Instance();
+  api.insertItem.setBody(item);
+  ApiClient::Post<Result>(api.insertItem);
 }
 
 void loadJson::SaveInvenTory() {

@@ -27,6 +27,8 @@ Engine::Engine(const EngineSettings& settings)
 }
 
 Engine::~Engine() {
+  // No continuation may run against a scene that is going away.
+  http_.shutdown();
   scene_.destroyAll();
   clock_.setPlaying(false);
   currentEngine = nullptr;
@@ -108,6 +110,7 @@ void Engine::step(float frameSeconds) {
 
   forEachComponent(&Component::runUpdate);
   forEachComponent(&Component::runLateUpdate);
+  http_.runContinuations();
   scene_.flushDestroyed();
   renderer_->render(scene_);
 }

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/EngineSettings.h"
 #include "platform/Files.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
@@ -34,11 +35,12 @@ class Engine {
   Preferences& preferences() { return preferences_; }
   Files& files() { return files_; }
   WallClock& wallClock() { return wallClock_; }
+  Http& http() { return http_; }
   Renderer& renderer() { return *renderer_; }
   void setRenderer(std::unique_ptr<Renderer> renderer);
 
   // One frame of the given length: input, fixed steps, per-frame updates, late updates,
-  // deferred destruction, render.
+  // HTTP continuations, deferred destruction, render.
   void step(float frameSeconds);
   // Application pause and resume, as when the player leaves the game and comes back.
   void pause();
@@ -60,6 +62,7 @@ class Engine {
   Files files_;
   Preferences preferences_;
   WallClock wallClock_;
+  Http http_;
   std::unique_ptr<Renderer> renderer_;
   float fixedAccumulator_ = 0;
   bool quitting_ = false;
