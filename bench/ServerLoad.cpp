@@ -1,0 +1,400 @@
+// Load generator for lingqi-server: starts the server on loopback with a fresh database, then
+// measures a static reply route as the ceiling, the spirit-energy upload (a durable write per
+// request) under the same closed-loop load, and a paced upload load while thousands of idle
+// keep-alive connections stay open. Not a test: run it by hand and read the figures.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/AsioBeast.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+  std::string server = LINGQI_SERVER_EXE;
+  int connections = 64;
+  double seconds = 10;
+  int idle = 10000;
+  int rate = 2000;
+  int pacedConnections = 50;
+  int serverThreads = 4;
+};
+
+// Latencies in milliseconds and failures, gathered per connection and merged at the end.
+struct Tally {
+  std::vector<double> latencies;
+  long failures = 0;
+};
+
+std::string request(const std::string& method, const std::string& path, const std::string& token,
+                    const std::string& body) {
+  std::string text = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  if (!token.empty()) {
+    text += "Authorization: Bearer " + token + "\r\n";
+  }
+  if (method == "POST") {
+    text +=
+        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  }
+  return text + "\r\n" + body;
+}
+
+const std::string kUpload = R"({"userId":0,"level":-1,"levelName":"","hasExp":0})";
+
+// One request over an open keep-alive connection; false when it failed or was refused.
+asio::awaitable<bool> exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                               const std::string& text, std::string* body = nullptr) {
+  beast::error_code ec;
+  co_await asio::async_write(stream.socket(), asio::buffer(text),
+                             asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) {
+    co_return false;
+  }
+  http::response<http::string_body> response;
+  co_await http::async_read(stream, buffer, response,
+                            asio::redirect_error(asio::use_awaitable, ec));
+  if (ec || response.result_int() != 200) {
+    co_return false;
+  }
+  if (body) {
+    *body = response.body();
+  }
+  co_return response.body().find("\"code\":200") != std::string::npos;
+}
+
+asio::awaitable<bool> connect(beast::tcp_stream& stream, const tcp::endpoint& endpoint) {
+  beast::error_code ec;
+  co_await stream.async_connect(endpoint, asio::redirect_error(asio::use_awaitable, ec));
+  co_return !ec;
+}
+
+// As many requests as the server answers, back to back, until the deadline.
+asio::awaitable<void> closedLoop(tcp::endpoint endpoint, std::string text, Clock::time_point end,
+                                 Tally& tally) {
+  beast::tcp_stream stream(co_await asio::this_coro::executor);
+  beast::flat_buffer buffer;
+  if (!co_await connect(stream, endpoint)) {
+    ++tally.failures;
+    co_return;
+  }
+  while (Clock::now() < end) {
+    auto started = Clock::now();
+    bool ok = co_await exchange(stream, buffer, text);
+    tally.latencies.push_back(
+        std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    if (!ok) {
+      ++tally.failures;
+      co_return;
+    }
+  }
+}
+
+// Requests at fixed times; latency counts from the planned time, so a slow reply delays the
+// next one's figure too instead of hiding it.
+asio::awaitable<void> paced(tcp::endpoint endpoint, std::string text, Clock::time_point start,
+                            Clock::time_point end, Clock::duration interval, Tally& tally) {
+  beast::tcp_stream stream(co_await asio::this_coro::executor);
+  beast::flat_buffer buffer;
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  if (!co_await connect(stream, endpoint)) {
+    ++tally.failures;
+    co_return;
+  }
+  for (auto due = start; due < end; due += interval) {
+    timer.expires_at(due);
+    beast::error_code ec;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    bool ok = co_await exchange(stream, buffer, text);
+    tally.latencies.push_back(
+        std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+    if (!ok) {
+      ++tally.failures;
+    }
+  }
+}
+
+// A connection that asks once, stays idle until `release` is cancelled, then asks again to
+// prove it survived.
+asio::awaitable<void> idle(tcp::endpoint endpoint, asio::steady_timer& release, int& opened,
+                           int& alive) {
+  beast::tcp_stream stream(co_await asio::this_coro::executor);
+  beast::flat_buffer buffer;
+  const std::string text = request("GET", "/health", "", "");
+  if (!co_await connect(stream, endpoint) || !co_await exchange(stream, buffer, text)) {
+    co_return;
+  }
+  ++opened;
+  beast::error_code ec;
+  co_await release.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  if (co_await exchange(stream, buffer, text)) {
+    ++alive;
+  }
+}
+
+// Registers, logs in and creates one character; its bearer token, or empty.
+asio::awaitable<void> newPlayer(tcp::endpoint endpoint, int index, std::string& token) {
+  beast::tcp_stream stream(co_await asio::this_coro::executor);
+  beast::flat_buffer buffer;
+  if (!co_await connect(stream, endpoint)) {
+    co_return;
+  }
+  std::string name = "bench" + std::to_string(index);
+  nlohmann::json login = {
+      {"username", name}, {"password", "bench-pass"}, {"confirmPassword", "bench-pass"}};
+  std::string reply;
+  co_await exchange(stream, buffer, request("POST", "/register", "", login.dump()));
+  login["confirmPassword"] = "";
+  if (!co_await exchange(stream, buffer, request("POST", "/login", "", login.dump()), &reply)) {
+    co_return;
+  }
+  std::string candidate = nlohmann::json::parse(reply, nullptr, false).value("token", "");
+  nlohmann::json character = {{"nickName", "修士" + std::to_string(index)},
+                              {"tz", "凡体"},
+                              {"hp", 30},
+                              {"mp", 30},
+                              {"dc1", 1},
+                              {"dc2", 5},
+                              {"mc1", 1},
+                              {"mc2", 5},
+                              {"ac", 1},
+                              {"mac", 1}};
+  if (co_await exchange(stream, buffer,
+                        request("POST", "/system/user/editGame", candidate, character.dump()))) {
+    token = candidate;
+  }
+}
+
+// Runs the spawned coroutines on a few threads until all are done.
+void runAll(asio::io_context& io) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] { io.run(); });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  io.restart();
+}
+
+struct Figures {
+  double perSecond = 0;
+  double p50 = 0, p90 = 0, p99 = 0, max = 0;
+  long requests = 0;
+  long failures = 0;
+};
+
+Figures summarise(std::vector<Tally>& tallies, double seconds) {
+  Figures figures;
+  std::vector<double> all;
+  for (Tally& tally : tallies) {
+    all.insert(all.end(), tally.latencies.begin(), tally.latencies.end());
+    figures.failures += tally.failures;
+  }
+  std::sort(all.begin(), all.end());
+  figures.requests = static_cast<long>(all.size());
+  figures.perSecond = static_cast<double>(all.size()) / seconds;
+  auto at = [&](double q) {
+    return all.empty() ? 0
+                       : all[std::min(all.size() - 1, static_cast<std::size_t>(q * all.size()))];
+  };
+  figures.p50 = at(0.5);
+  figures.p90 = at(0.9);
+  figures.p99 = at(0.99);
+  figures.max = all.empty() ? 0 : all.back();
+  return figures;
+}
+
+void print(const char* name, const Figures& f) {
+  std::printf(
+      "%-34s %9.0f req/s  p50 %6.2f ms  p90 %6.2f ms  p99 %6.2f ms  max %7.2f ms  "
+      "(%ld requests, %ld failed)\n",
+      name, f.perSecond, f.p50, f.p90, f.p99, f.max, f.requests, f.failures);
+}
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    std::string value = argv[i + 1];
+    if (flag == "--server") {
+      options.server = value;
+    } else if (flag == "--connections") {
+      options.connections = std::stoi(value);
+    } else if (flag == "--seconds") {
+      options.seconds = std::stod(value);
+    } else if (flag == "--idle") {
+      options.idle = std::stoi(value);
+    } else if (flag == "--rate") {
+      options.rate = std::stoi(value);
+    } else if (flag == "--server-threads") {
+      options.serverThreads = std::stoi(value);
+    } else {
+      return false;
+    }
+  }
+  return argc % 2 == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::cerr << "usage: lingqi-server-load [--server PATH] [--connections N] [--seconds S]\n"
+                 "       [--idle N] [--rate PER_SECOND] [--server-threads N]\n";
+    return 2;
+  }
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+
+  auto folder =
+      std::filesystem::temp_directory_path() / ("lingqi-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  int out[2];
+  if (pipe(out) != 0) {
+    return 1;
+  }
+  std::string database = (folder / "bench.db").string();
+  std::string logFile = (folder / "server.log").string();
+  std::string threads = std::to_string(options.serverThreads);
+  pid_t server = fork();
+  if (server == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    std::freopen(logFile.c_str(), "w", stderr);
+    execl(options.server.c_str(), options.server.c_str(), "--port", "0", "--database",
+          database.c_str(), "--threads", threads.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string banner;
+  char c = 0;
+  while (read(out[0], &c, 1) == 1 && c != '\n') {
+    banner += c;
+  }
+  auto colon = banner.rfind(':');
+  if (colon == std::string::npos) {
+    std::cerr << "the server did not start: " << banner << "\n";
+    return 1;
+  }
+  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                         static_cast<unsigned short>(std::stoi(banner.substr(colon + 1))));
+  std::printf("%s, %d server threads, database %s (WAL, synchronous=FULL)\n", banner.c_str(),
+              options.serverThreads, database.c_str());
+
+  asio::io_context io;
+  std::vector<std::string> tokens(static_cast<std::size_t>(options.connections));
+  for (int i = 0; i < options.connections; ++i) {
+    asio::co_spawn(io, newPlayer(endpoint, i, tokens[i]), asio::detached);
+  }
+  runAll(io);
+  if (std::any_of(tokens.begin(), tokens.end(), [](const std::string& t) { return t.empty(); })) {
+    std::cerr << "could not set up the players\n";
+    kill(server, SIGTERM);
+    return 1;
+  }
+
+  auto duration =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+  auto closedRun = [&](const std::function<std::string(int)>& text) {
+    std::vector<Tally> tallies(static_cast<std::size_t>(options.connections));
+    auto end = Clock::now() + duration;
+    for (int i = 0; i < options.connections; ++i) {
+      asio::co_spawn(io, closedLoop(endpoint, text(i), end, tallies[i]), asio::detached);
+    }
+    runAll(io);
+    return summarise(tallies, options.seconds);
+  };
+  std::printf("closed loop, %d keep-alive connections, %.0f s each:\n", options.connections,
+              options.seconds);
+  Figures ceiling = closedRun([](int) { return request("GET", "/health", "", ""); });
+  print("  GET /health (static reply)", ceiling);
+  Figures upload =
+      closedRun([&](int i) { return request("POST", "/system/user/sumExp", tokens[i], kUpload); });
+  print("  POST /system/user/sumExp", upload);
+  std::printf("  sumExp / static = %.2f\n", upload.perSecond / ceiling.perSecond);
+
+  // The idle crowd opens first, on a thread of its own; the paced load starts once it is in
+  // place and releases it when done.
+  asio::io_context idleIo;
+  asio::steady_timer release(idleIo, Clock::time_point::max());
+  int opened = 0;
+  int alive = 0;
+  std::atomic<int> openedSoFar{0};
+  for (int i = 0; i < options.idle; ++i) {
+    asio::co_spawn(idleIo, idle(endpoint, release, opened, alive), asio::detached);
+  }
+  asio::steady_timer progress(idleIo);
+  std::function<void()> report = [&] {
+    openedSoFar = opened;
+    progress.expires_after(std::chrono::milliseconds(20));
+    progress.async_wait([&](beast::error_code ec) {
+      if (!ec) {
+        report();
+      }
+    });
+  };
+  report();
+  std::thread idleThread([&] { idleIo.run(); });
+  auto openDeadline = Clock::now() + std::chrono::seconds(60);
+  while (openedSoFar < options.idle && Clock::now() < openDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  asio::io_context pacedIo;
+  std::vector<Tally> pacedTallies(static_cast<std::size_t>(options.pacedConnections));
+  auto interval = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(options.pacedConnections) / options.rate));
+  auto start = Clock::now() + std::chrono::milliseconds(200);
+  for (int i = 0; i < options.pacedConnections; ++i) {
+    auto offset = interval * i / options.pacedConnections;
+    asio::co_spawn(
+        pacedIo,
+        paced(endpoint,
+              request("POST", "/system/user/sumExp",
+                      tokens[static_cast<std::size_t>(i % options.connections)], kUpload),
+              start + offset, start + duration, interval, pacedTallies[i]),
+        asio::detached);
+  }
+  runAll(pacedIo);
+  // A server that falls behind stretches the phase; the rate is what it actually served.
+  Figures crowd =
+      summarise(pacedTallies, std::chrono::duration<double>(Clock::now() - start).count());
+  std::printf(
+      "paced sumExp at %d req/s over %d connections, %d idle keep-alive connections "
+      "open:\n",
+      options.rate, options.pacedConnections, openedSoFar.load());
+  print("  POST /system/user/sumExp", crowd);
+  asio::post(idleIo, [&] {
+    release.cancel();
+    progress.cancel();
+  });
+  idleThread.join();
+  std::printf("  idle connections still served afterwards: %d of %d\n", alive, opened);
+
+  kill(server, SIGTERM);
+  int status = 0;
+  waitpid(server, &status, 0);
+  std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// A player's character as the server stores it; userId is the account's id.
+struct Character {
+  std::int64_t userId = 0;
+  std::string userName;
+  std::string nickName;
+  std::string levelName;
+  std::string tz;
+  std::string registerFinish = "0";
+  int level = 0;
+  int absorbExp = 0;
+  std::int64_t hasExp = 0;
+  int allowPoint = 0;
+  int adCount = 0;
+  int adTimes = 0;
+  std::string adDay;
+  int randomMin = 0;
+  // Aptitudes and combat values by field name ("jlg", "hp", …).
+  std::map<std::string, int> attributes;
+  double lastSeen = 0;  // seconds since the epoch of the last credited tick or offline payout
+  std::string createTime;
+  std::string updateTime;
+  std::string loginDate;
+
+  bool created() const { return !nickName.empty(); }
+};

@@ -1,0 +1,1060 @@
+#include "game/GameRoutes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <set>
+#include <vector>
+
+#include "game/Character.h"
+#include "game/Credentials.h"
+#include "game/RouteReply.h"
+#include "game/RouteRequest.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr double kDay = 24 * 3600;
+constexpr int kDailyAds = 10;
+constexpr int kPointsPerBreakthrough = 5;
+constexpr int kLoginFailures = 5;
+constexpr double kLoginWindow = 15 * 60;
+constexpr std::size_t kMaxItemName = 64;
+
+// The JSON types a body may carry, by field; a field of another type makes the body malformed.
+enum class Kind { integer, real, text, boolean, object, array };
+struct FieldKind {
+  const char* name;
+  Kind kind;
+};
+using Schema = std::vector<FieldKind>;
+
+const Schema kNoFields = {};
+const Schema kLoginModel = {
+    {"username", Kind::text}, {"password", Kind::text}, {"confirmPassword", Kind::text}};
+const Schema kUpload = {{"userId", Kind::integer},
+                        {"level", Kind::integer},
+                        {"levelName", Kind::text},
+                        {"hasExp", Kind::integer}};
+const Schema kRank = {{"total", Kind::boolean}, {"level", Kind::integer}};
+const Schema kPerson = {
+    {"loginDate", Kind::text},       {"userId", Kind::integer},    {"updateTime", Kind::text},
+    {"createTime", Kind::text},      {"nickName", Kind::text},     {"userName", Kind::text},
+    {"levelName", Kind::text},       {"absorbExp", Kind::integer}, {"level", Kind::integer},
+    {"exp", Kind::integer},          {"hasExp", Kind::integer},    {"hp", Kind::integer},
+    {"mp", Kind::integer},           {"dc1", Kind::integer},       {"dc2", Kind::integer},
+    {"mc1", Kind::integer},          {"mc2", Kind::integer},       {"ac", Kind::integer},
+    {"mac", Kind::integer},          {"jlg", Kind::integer},       {"mlg", Kind::integer},
+    {"slg", Kind::integer},          {"hlg", Kind::integer},       {"tlg", Kind::integer},
+    {"df", Kind::integer},           {"xf", Kind::integer},        {"jf", Kind::integer},
+    {"qf", Kind::integer},           {"zf", Kind::integer},        {"ld", Kind::integer},
+    {"lq", Kind::integer},           {"tz", Kind::text},           {"registerFinish", Kind::text},
+    {"allowPoint", Kind::integer},   {"adCount", Kind::integer},   {"adTimes", Kind::integer},
+    {"randomMin", Kind::integer},    {"adCheck", Kind::boolean},   {"md", Kind::object},
+    {"Inventoryitems", Kind::array}, {"startTime", Kind::real},    {"stopTime", Kind::real},
+    {"currentHp", Kind::real},       {"hangUpTime", Kind::text},   {"getExp", Kind::integer}};
+const Schema kItem = {
+    {"id", Kind::integer},         {"itemId", Kind::text},   {"userId", Kind::integer},
+    {"name", Kind::text},          {"photo", Kind::text},    {"lv", Kind::integer},
+    {"lucky", Kind::integer},      {"spd", Kind::integer},   {"hp", Kind::integer},
+    {"ac", Kind::integer},         {"mac", Kind::integer},   {"dc1", Kind::integer},
+    {"dc2", Kind::integer},        {"mc1", Kind::integer},   {"mc2", Kind::integer},
+    {"sc1", Kind::integer},        {"sc2", Kind::integer},   {"need", Kind::integer},
+    {"needLv", Kind::integer},     {"price", Kind::integer}, {"type", Kind::text},
+    {"ImageResource", Kind::text}, {"adj", Kind::text},      {"selfId", Kind::integer},
+    {"equip", Kind::text}};
+
+bool isInt32(const Json& value) {
+  if (value.is_number_unsigned()) {
+    return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX);
+  }
+  return value.is_number_integer() && value.get<std::int64_t>() >= INT_MIN &&
+         value.get<std::int64_t>() <= INT_MAX;
+}
+
+bool hasKind(const Json& value, Kind kind) {
+  switch (kind) {
+    case Kind::integer:
+      return isInt32(value);
+    case Kind::real:
+      return value.is_number();
+    case Kind::text:
+      return value.is_string();
+    case Kind::boolean:
+      return value.is_boolean();
+    case Kind::object:
+      return value.is_object();
+    case Kind::array:
+      return value.is_array();
+  }
+  return false;
+}
+
+bool matches(const Json& body, const Schema& schema) {
+  for (const FieldKind& field : schema) {
+    auto found = body.find(field.name);
+    if (found != body.end() && !hasKind(*found, field.kind)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int intOf(const Json& body, const char* key, int fallback = 0) {
+  auto found = body.find(key);
+  return found == body.end() ? fallback : found->get<int>();
+}
+
+std::string textOf(const Json& body, const char* key, const std::string& fallback = {}) {
+  auto found = body.find(key);
+  return found == body.end() ? fallback : found->get<std::string>();
+}
+
+Json answer(int code, const std::string& msg) {
+  return Json{{"code", code}, {"msg", msg}};
+}
+
+RouteReply httpError(int status, const std::string& msg) {
+  return {status, answer(status, msg).dump()};
+}
+
+// Code points of UTF-8 text; nothing when the text is not valid UTF-8.
+std::optional<std::u32string> codePoints(const std::string& text) {
+  std::u32string points;
+  for (std::size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
+    if (length == 0 || i + length > text.size()) {
+      return std::nullopt;
+    }
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) {
+        return std::nullopt;
+      }
+      point = (point << 6) | (next & 0x3F);
+    }
+    points.push_back(point);
+    i += length;
+  }
+  return points;
+}
+
+bool isSpace(char32_t c) {
+  return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x3000 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F;
+}
+
+bool isControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
+
+// 1 to maxLength code points, none of them space or control.
+bool isVisibleName(const std::string& text, std::size_t maxLength) {
+  auto points = codePoints(text);
+  if (!points || points->empty() || points->size() > maxLength) {
+    return false;
+  }
+  for (char32_t c : *points) {
+    if (isSpace(c) || isControl(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string trimmed(const std::string& text) {
+  auto points = codePoints(text).value_or(U"");
+  std::size_t first = 0;
+  std::size_t last = points.size();
+  while (first < last && isSpace(points[first])) {
+    ++first;
+  }
+  while (last > first && isSpace(points[last - 1])) {
+    --last;
+  }
+  std::string out;
+  for (std::size_t i = first; i < last; ++i) {
+    char32_t c = points[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string formatTime(double seconds, const char* format) {
+  std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, format, &parts);
+  return text;
+}
+
+std::string timeText(double seconds) {
+  return formatTime(seconds, "%Y-%m-%d %H:%M:%S");
+}
+std::string dayText(double seconds) {
+  return formatTime(seconds, "%Y-%m-%d");
+}
+
+// "2小时13分钟", or only the minutes under an hour.
+std::string durationText(double seconds) {
+  auto minutes = static_cast<std::int64_t>(seconds / 60);
+  std::int64_t hours = minutes / 60;
+  std::string text = hours > 0 ? std::to_string(hours) + "小时" : std::string();
+  return text + std::to_string(minutes % 60) + "分钟";
+}
+
+int clampToInt(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// Aptitudes and combat values: the fields that creation rolls and attribute points raise.
+const std::vector<const char*> kAttributes = {"hp",  "mp",  "dc1", "dc2", "mc1", "mc2", "ac",
+                                              "mac", "jlg", "mlg", "slg", "hlg", "tlg", "df",
+                                              "xf",  "jf",  "qf",  "zf",  "ld",  "lq"};
+
+struct Range {
+  const char* field;
+  int low;
+  int high;
+};
+const std::vector<Range> kCreationRanges = {
+    {"jlg", 0, 10}, {"mlg", 0, 10}, {"slg", 0, 10}, {"hlg", 0, 10}, {"tlg", 0, 10},
+    {"df", 0, 10},  {"xf", 0, 10},  {"jf", 0, 10},  {"qf", 0, 10},  {"zf", 0, 10},
+    {"ld", 0, 10},  {"lq", 0, 10},  {"hp", 30, 49}, {"mp", 30, 49}, {"dc1", 1, 4},
+    {"mc1", 1, 4},  {"dc2", 5, 10}, {"mc2", 5, 10}, {"ac", 1, 2},   {"mac", 1, 2}};
+
+const std::set<std::string> kPhysiques = {
+    "凡体",     "本源之体",   "大道之体", "三千道体",  "空间之体", "先天道体",   "先天道胎",
+    "法则之体", "星辰之体",   "轮回之体", "吞噬之体",  "寂灭之体", "造化神体",   "玄黄之体",
+    "涅盘之体", "永恒之体",   "杀戮之体", "九阳之体",  "绝阴道体", "虚空神体",   "大日雷体",
+    "绝阳道体", "暗黑之体",   "光明圣体", "规则之体",  "时间之体", "三清天道体", "纯阴之体",
+    "纯阳之体", "玄黄不灭体", "天地道体", "周天星辰体"};
+
+// Equipment slots by the second and third characters of an itemId: the slot's type and the
+// stats its loot roll may raise.
+struct Slot {
+  const char* type;
+  std::vector<const char*> stats;
+};
+const std::map<std::string, Slot> kSlots = {
+    {"01", {"武器", {"dc1", "dc2"}}}, {"10", {"鞋子", {"dc1", "dc2"}}},
+    {"02", {"道服", {"hp"}}},         {"03", {"道服", {"hp"}}},
+    {"12", {"道服", {"hp"}}},         {"04", {"头盔", {"ac"}}},
+    {"05", {"项链", {"mac"}}},        {"06", {"手镯", {"mc1", "mc2"}}},
+    {"07", {"戒指", {"mc1", "mc2"}}}, {"09", {"腰带", {"ac", "mac", "dc1", "dc2"}}}};
+const std::vector<const char*> kItemStats = {"hp", "ac", "mac", "dc1", "dc2", "mc1", "mc2"};
+
+const std::string kSchema = R"sql(
+CREATE TABLE accounts (
+  id INTEGER PRIMARY KEY,
+  username TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  created_at REAL NOT NULL);
+CREATE TABLE tokens (
+  hash TEXT PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES accounts(id),
+  expires_at REAL NOT NULL);
+CREATE INDEX tokens_account ON tokens(account_id);
+CREATE TABLE login_guard (
+  username TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  window_start REAL NOT NULL,
+  locked_until REAL NOT NULL);
+CREATE TABLE characters (
+  account_id INTEGER PRIMARY KEY REFERENCES accounts(id),
+  nick_name TEXT UNIQUE,
+  level_name TEXT NOT NULL DEFAULT '',
+  tz TEXT NOT NULL DEFAULT '',
+  register_finish TEXT NOT NULL DEFAULT '0',
+  level INTEGER NOT NULL DEFAULT 0,
+  absorb_exp INTEGER NOT NULL DEFAULT 0,
+  has_exp INTEGER NOT NULL DEFAULT 0,
+  allow_point INTEGER NOT NULL DEFAULT 0,
+  ad_count INTEGER NOT NULL DEFAULT 0,
+  ad_times INTEGER NOT NULL DEFAULT 0,
+  ad_day TEXT NOT NULL DEFAULT '',
+  random_min INTEGER NOT NULL DEFAULT 0,
+  attributes TEXT NOT NULL DEFAULT '{}',
+  last_seen REAL NOT NULL DEFAULT 0,
+  create_time TEXT NOT NULL DEFAULT '',
+  update_time TEXT NOT NULL DEFAULT '',
+  login_date TEXT NOT NULL DEFAULT '');
+CREATE INDEX characters_level ON characters(level, has_exp);
+CREATE INDEX characters_ads ON characters(ad_count);
+CREATE TABLE items (
+  id INTEGER PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES accounts(id),
+  equip TEXT NOT NULL DEFAULT '0',
+  fields TEXT NOT NULL);
+CREATE INDEX items_account ON items(account_id);
+)sql";
+
+}  // namespace
+
+struct GameRoutes::Route {
+  const char* path;
+  const char* method;
+  bool needsToken;
+  bool batched;
+  const Schema* schema;
+  Handler handler;
+};
+
+GameRoutes::GameRoutes(ServerSettings settings) : settings_(std::move(settings)) {}
+
+bool GameRoutes::open(std::string& error) {
+  if (!Credentials::init()) {
+    error = "libsodium failed to start";
+    return false;
+  }
+  if (!rules_.load(settings_.gameDataFolder, error) || !db_.open(settings_.databasePath, error) ||
+      !db_.migrate({kSchema}, error)) {
+    return false;
+  }
+  commits_.start();
+  return true;
+}
+
+void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(RouteReply)> done) {
+  auto prepared = std::make_shared<Prepared>(prepare(request));
+  if (prepared->early) {
+    done(std::move(*prepared->early));
+    return;
+  }
+  // Hashing passwords takes long; those routes run on the caller's thread with their own
+  // transactions rather than holding up a batch.
+  if (prepared->route && !prepared->route->batched) {
+    done(execute(*prepared));
+    return;
+  }
+  auto reply = std::make_shared<RouteReply>();
+  commits_.submit([this, prepared, reply] { *reply = execute(*prepared); },
+                  [reply, done = std::move(done)](bool committed) {
+                    done(committed ? std::move(*reply) : httpError(500, "服务器内部错误"));
+                  });
+}
+
+void GameRoutes::drain() {
+  commits_.stop();
+}
+
+const GameRoutes::Route* GameRoutes::findRoute(const std::string& path) {
+  static const std::vector<Route> routes = {
+      {"/register", "POST", false, false, &kLoginModel, &GameRoutes::registerAccount},
+      {"/login", "POST", false, false, &kLoginModel, &GameRoutes::login},
+      {"/health", "GET", false, false, &kNoFields, &GameRoutes::health},
+      {"/getGameInfo", "GET", true, true, &kNoFields, &GameRoutes::gameInfo},
+      {"/system/user/editGame", "POST", true, true, &kPerson, &GameRoutes::editGame},
+      {"/system/user/sumExp", "POST", true, true, &kUpload, &GameRoutes::sumExp},
+      {"/system/user/addPoint", "POST", true, true, &kPerson, &GameRoutes::addPoint},
+      {"/system/user/offUpLine", "POST", true, true, &kPerson, &GameRoutes::offUpLine},
+      {"/system/user/rank", "POST", true, true, &kRank, &GameRoutes::rank},
+      {"/system/user/rankSeed", "POST", true, true, &kNoFields, &GameRoutes::rankSeed},
+      {"/system/user/adRecord", "POST", true, true, &kPerson, &GameRoutes::adRecord},
+      {"/system/user/removeByUser", "POST", true, true, &kPerson, &GameRoutes::removeByUser},
+      {"/system/my/insertItem", "POST", true, true, &kItem, &GameRoutes::insertItem},
+      {"/system/my/searchItemById", "POST", true, true, &kPerson, &GameRoutes::searchItemById},
+      {"/system/my/updateItem", "POST", true, true, &kItem, &GameRoutes::updateItem},
+      {"/system/my/deleteItem", "POST", true, true, &kItem, &GameRoutes::deleteItem}};
+  for (const Route& route : routes) {
+    if (path == route.path) {
+      return &route;
+    }
+  }
+  return nullptr;
+}
+
+// Everything about a request that needs no storage: the route, the shape of the token, the body.
+GameRoutes::Prepared GameRoutes::prepare(const RouteRequest& request) const {
+  Prepared prepared;
+  prepared.route = findRoute(request.path);
+  bool underSystem = request.path.rfind("/system/", 0) == 0;
+  if (!prepared.route && !underSystem) {
+    prepared.early = httpError(404, "接口不存在");
+    return prepared;
+  }
+  if (prepared.route && request.method != prepared.route->method) {
+    prepared.early = httpError(405, "请求方法不支持");
+    return prepared;
+  }
+  prepared.needsToken = underSystem || prepared.route->needsToken;
+  if (prepared.needsToken) {
+    const std::string scheme = "Bearer ";
+    std::string token = request.authorization.rfind(scheme, 0) == 0
+                            ? request.authorization.substr(scheme.size())
+                            : std::string();
+    if (!Credentials::isTokenShaped(token)) {
+      prepared.early = RouteReply{200, answer(401, "登录已失效，请重新登录").dump()};
+      return prepared;
+    }
+    prepared.tokenHash = Credentials::tokenHash(token);
+  }
+  if (prepared.route && std::string(prepared.route->method) == "POST") {
+    prepared.body = Json::parse(request.body, nullptr, false);
+    if (!prepared.body.is_object() || !matches(prepared.body, *prepared.route->schema)) {
+      prepared.early = httpError(400, "请求格式错误");
+    }
+  }
+  return prepared;
+}
+
+RouteReply GameRoutes::execute(const Prepared& prepared) {
+  std::int64_t account = 0;
+  if (prepared.needsToken) {
+    auto found = accountOf(prepared.tokenHash);
+    if (!found) {
+      return httpError(500, "服务器内部错误");
+    }
+    if (*found == 0) {
+      return {200, answer(401, "登录已失效，请重新登录").dump()};
+    }
+    account = *found;
+  }
+  if (!prepared.route) {
+    return httpError(404, "接口不存在");
+  }
+  Reply reply;
+  try {
+    reply = (this->*prepared.route->handler)(account, prepared.body);
+  } catch (const std::exception&) {
+    // A fault in one request must not take the server down; it answers like a storage failure.
+    reply.reset();
+  }
+  if (!reply) {
+    return httpError(500, "服务器内部错误");
+  }
+  return {200, reply->dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+double GameRoutes::now() const {
+  if (settings_.clock) {
+    return settings_.clock();
+  }
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The account of a well-formed bearer token by its hash: 0 when it is unknown or expired;
+// nothing when the storage failed.
+std::optional<std::int64_t> GameRoutes::accountOf(const std::string& tokenHash) {
+  std::int64_t account = 0;
+  bool ok = db_.transaction([&] {
+    return db_.run("SELECT account_id FROM tokens WHERE hash = ? AND expires_at > ?",
+                   {tokenHash, now()}, [&](const Database::Row& row) { account = row.integer(0); });
+  });
+  return ok ? std::optional<std::int64_t>(account) : std::nullopt;
+}
+
+std::optional<Character> GameRoutes::loadCharacter(std::int64_t account) {
+  std::optional<Character> character;
+  bool ok = db_.run(
+      "SELECT c.nick_name, c.level_name, c.tz, c.register_finish, c.level, c.absorb_exp, "
+      "c.has_exp, c.allow_point, c.ad_count, c.ad_times, c.ad_day, c.random_min, c.attributes, "
+      "c.last_seen, c.create_time, c.update_time, c.login_date, a.username "
+      "FROM characters c JOIN accounts a ON a.id = c.account_id WHERE c.account_id = ?",
+      {account}, [&](const Database::Row& row) {
+        Character c;
+        c.userId = account;
+        c.nickName = row.text(0);
+        c.levelName = row.text(1);
+        c.tz = row.text(2);
+        c.registerFinish = row.text(3);
+        c.level = static_cast<int>(row.integer(4));
+        c.absorbExp = static_cast<int>(row.integer(5));
+        c.hasExp = row.integer(6);
+        c.allowPoint = static_cast<int>(row.integer(7));
+        c.adCount = static_cast<int>(row.integer(8));
+        c.adTimes = static_cast<int>(row.integer(9));
+        c.adDay = row.text(10);
+        c.randomMin = static_cast<int>(row.integer(11));
+        Json attributes = Json::parse(row.text(12), nullptr, false);
+        for (const char* name : kAttributes) {
+          c.attributes[name] = attributes.is_object() && attributes.contains(name) &&
+                                       attributes[name].is_number_integer()
+                                   ? attributes[name].get<int>()
+                                   : 0;
+        }
+        c.lastSeen = row.real(13);
+        c.createTime = row.text(14);
+        c.updateTime = row.text(15);
+        c.loginDate = row.text(16);
+        c.userName = row.text(17);
+        character = c;
+      });
+  if (!ok || !character) {
+    return std::nullopt;
+  }
+  // The daily allowance of ad views renews with the (UTC) day.
+  std::string today = dayText(now());
+  if (character->adDay != today) {
+    character->adDay = today;
+    character->adTimes = kDailyAds;
+  }
+  return character;
+}
+
+bool GameRoutes::saveCharacter(const Character& c) {
+  Json attributes = Json::object();
+  for (const auto& [name, value] : c.attributes) {
+    attributes[name] = value;
+  }
+  return db_.run(
+      "UPDATE characters SET nick_name = ?, level_name = ?, tz = ?, register_finish = ?, "
+      "level = ?, absorb_exp = ?, has_exp = ?, allow_point = ?, ad_count = ?, ad_times = ?, "
+      "ad_day = ?, random_min = ?, attributes = ?, last_seen = ?, create_time = ?, "
+      "update_time = ?, login_date = ? WHERE account_id = ?",
+      {c.nickName.empty() ? Database::Value(nullptr) : Database::Value(c.nickName), c.levelName,
+       c.tz, c.registerFinish, c.level, c.absorbExp, c.hasExp, c.allowPoint, c.adCount, c.adTimes,
+       c.adDay, c.randomMin, attributes.dump(), c.lastSeen, c.createTime, c.updateTime, c.loginDate,
+       c.userId});
+}
+
+GameRoutes::Json GameRoutes::personJson(const Character& c) const {
+  Json person = {{"loginDate", c.loginDate},
+                 {"userId", clampToInt(c.userId)},
+                 {"updateTime", c.updateTime},
+                 {"createTime", c.createTime},
+                 {"nickName", c.nickName},
+                 {"userName", c.userName},
+                 {"levelName", c.levelName},
+                 {"absorbExp", c.absorbExp},
+                 {"level", c.level},
+                 {"exp", 0},
+                 {"hasExp", clampToInt(c.hasExp)},
+                 {"tz", c.tz},
+                 {"registerFinish", c.registerFinish},
+                 {"allowPoint", c.allowPoint},
+                 {"adCount", c.adCount},
+                 {"adTimes", c.adTimes},
+                 {"randomMin", c.randomMin},
+                 {"adCheck", false},
+                 {"Inventoryitems", Json::array()},
+                 {"startTime", 0},
+                 {"stopTime", 0},
+                 {"currentHp", 0},
+                 {"hangUpTime", ""},
+                 {"getExp", 0}};
+  for (const auto& [name, value] : c.attributes) {
+    person[name] = value;
+  }
+  if (const RuleBook::Level* row = rules_.level(c.level)) {
+    person["exp"] = row->exp;
+  }
+  return person;
+}
+
+GameRoutes::Reply GameRoutes::atomically(const std::function<bool(Json& reply)>& work) {
+  Json reply;
+  bool keep = false;
+  bool committed = db_.transaction([&] {
+    keep = work(reply);
+    return keep;
+  });
+  if (reply.is_null() || (keep && !committed)) {
+    return std::nullopt;
+  }
+  return reply;
+}
+
+GameRoutes::Reply GameRoutes::withCharacter(
+    std::int64_t account, const std::function<bool(Character& character, Json& reply)>& change) {
+  return atomically([&](Json& reply) {
+    auto character = loadCharacter(account);
+    if (!character) {
+      return false;
+    }
+    if (!character->created()) {
+      reply = answer(400, "尚未创建角色");
+      return false;
+    }
+    if (!change(*character, reply)) {
+      return false;
+    }
+    character->updateTime = timeText(now());
+    if (!saveCharacter(*character)) {
+      reply = nullptr;
+      return false;
+    }
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::registerAccount(std::int64_t, const Json& body) {
+  std::string username = textOf(body, "username");
+  std::string password = textOf(body, "password");
+  if (!isVisibleName(username, 32)) {
+    return answer(400, "用户名须为1到32个可见字符");
+  }
+  auto passwordLength = codePoints(password);
+  if (!passwordLength || passwordLength->size() < 6) {
+    return answer(400, "密码至少需要6个字符");
+  }
+  if (textOf(body, "confirmPassword") != password) {
+    return answer(400, "两次输入的密码不一致");
+  }
+  // Hashing takes a while, so it happens outside the transaction.
+  auto hash = Credentials::hashPassword(password);
+  if (!hash) {
+    return std::nullopt;
+  }
+  double at = now();
+  return atomically([&](Json& reply) {
+    bool taken = false;
+    if (!db_.run("SELECT 1 FROM accounts WHERE username = ?", {username},
+                 [&](const Database::Row&) { taken = true; })) {
+      return false;
+    }
+    if (taken) {
+      reply = answer(409, "用户名已被注册");
+      return false;
+    }
+    if (!db_.run("INSERT INTO accounts (username, password_hash, created_at) VALUES (?, ?, ?)",
+                 {username, *hash, at}) ||
+        !db_.run("INSERT INTO characters (account_id, create_time) VALUES (?, ?)",
+                 {db_.lastInsertId(), timeText(at)})) {
+      return false;
+    }
+    reply = answer(200, "注册成功");
+    reply["token"] = "";
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::login(std::int64_t, const Json& body) {
+  std::string username = textOf(body, "username");
+  std::string password = textOf(body, "password");
+  double at = now();
+  bool locked = false;
+  std::int64_t account = 0;
+  std::string hash;
+  bool read = db_.transaction([&] {
+    return db_.run("SELECT locked_until FROM login_guard WHERE username = ?", {username},
+                   [&](const Database::Row& row) { locked = row.real(0) > at; }) &&
+           db_.run("SELECT id, password_hash FROM accounts WHERE username = ?", {username},
+                   [&](const Database::Row& row) {
+                     account = row.integer(0);
+                     hash = row.text(1);
+                   });
+  });
+  if (!read) {
+    return std::nullopt;
+  }
+  if (locked) {
+    Json reply = answer(429, "登录失败次数过多，请15分钟后再试");
+    reply["token"] = "";
+    return reply;
+  }
+  bool good = false;
+  if (account == 0) {
+    Credentials::verifyNothing(password);
+  } else {
+    good = Credentials::verifyPassword(hash, password);
+  }
+  if (!good) {
+    // Counts failures per name within a window; the fifth locks the name for a window.
+    return atomically([&](Json& reply) {
+      int failures = 0;
+      double windowStart = at;
+      if (!db_.run("SELECT failures, window_start FROM login_guard WHERE username = ?", {username},
+                   [&](const Database::Row& row) {
+                     failures = static_cast<int>(row.integer(0));
+                     windowStart = row.real(1);
+                   })) {
+        return false;
+      }
+      if (at - windowStart >= kLoginWindow) {
+        failures = 0;
+        windowStart = at;
+      }
+      ++failures;
+      double lockedUntil = failures >= kLoginFailures ? at + kLoginWindow : 0;
+      if (failures >= kLoginFailures) {
+        failures = 0;
+        windowStart = at;
+      }
+      if (!db_.run("INSERT OR REPLACE INTO login_guard (username, failures, window_start, "
+                   "locked_until) VALUES (?, ?, ?, ?)",
+                   {username, failures, windowStart, lockedUntil})) {
+        return false;
+      }
+      reply = answer(400, "用户名或密码错误");
+      reply["token"] = "";
+      return true;
+    });
+  }
+  std::string token = Credentials::newToken();
+  return atomically([&](Json& reply) {
+    if (!db_.run("DELETE FROM login_guard WHERE username = ?", {username}) ||
+        !db_.run("DELETE FROM tokens WHERE account_id = ? AND expires_at <= ?", {account, at}) ||
+        !db_.run("INSERT INTO tokens (hash, account_id, expires_at) VALUES (?, ?, ?)",
+                 {Credentials::tokenHash(token), account, at + settings_.tokenDays * kDay}) ||
+        !db_.run("UPDATE characters SET login_date = ? WHERE account_id = ?",
+                 {timeText(at), account})) {
+      return false;
+    }
+    reply = answer(200, "登录成功");
+    reply["token"] = token;
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::gameInfo(std::int64_t account, const Json&) {
+  return atomically([&](Json& reply) {
+    auto character = loadCharacter(account);
+    if (!character) {
+      return false;
+    }
+    reply = answer(200, "成功");
+    reply["user"] = personJson(*character);
+    return false;
+  });
+}
+
+GameRoutes::Reply GameRoutes::editGame(std::int64_t account, const Json& body) {
+  return atomically([&](Json& reply) {
+    auto character = loadCharacter(account);
+    if (!character) {
+      return false;
+    }
+    if (character->created()) {
+      reply = answer(409, "角色已经创建");
+      return false;
+    }
+    for (const Range& range : kCreationRanges) {
+      int value = intOf(body, range.field);
+      if (value < range.low || value > range.high) {
+        reply = answer(400, "角色属性不合法");
+        return false;
+      }
+      character->attributes[range.field] = value;
+    }
+    std::string tz = textOf(body, "tz");
+    if (!kPhysiques.count(tz)) {
+      reply = answer(400, "先天资质不合法");
+      return false;
+    }
+    std::string nickName = trimmed(textOf(body, "nickName"));
+    auto points = codePoints(nickName);
+    bool controls = points && std::any_of(points->begin(), points->end(), isControl);
+    if (!points || points->empty() || points->size() > 12 || controls) {
+      reply = answer(400, "道号须为1到12个字符");
+      return false;
+    }
+    bool taken = false;
+    if (!db_.run("SELECT 1 FROM characters WHERE nick_name = ?", {nickName},
+                 [&](const Database::Row&) { taken = true; })) {
+      return false;
+    }
+    if (taken) {
+      reply = answer(409, "道号已被占用");
+      return false;
+    }
+    const RuleBook::Level* first = rules_.level(1);
+    character->nickName = nickName;
+    character->tz = tz;
+    character->level = 1;
+    character->levelName = first ? first->levelName : "炼气一阶";
+    character->absorbExp = 10;
+    character->hasExp = 0;
+    character->allowPoint = 0;
+    character->registerFinish = "1";
+    character->lastSeen = now();
+    character->updateTime = timeText(character->lastSeen);
+    if (!saveCharacter(*character)) {
+      return false;
+    }
+    reply = answer(200, "创建成功");
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::sumExp(std::int64_t account, const Json& body) {
+  int level = intOf(body, "level", -1);
+  std::string levelName = textOf(body, "levelName");
+  return withCharacter(account, [&](Character& c, Json& reply) {
+    // One tick at most since the last credited one, whatever total the client claims.
+    double at = now();
+    if (at - c.lastSeen >= settings_.tickSeconds - settings_.tickTolerance) {
+      c.hasExp += c.absorbExp;
+      c.lastSeen = at;
+    }
+    if (level != -1) {
+      const RuleBook::Level* current = rules_.level(c.level);
+      const RuleBook::Level* next = rules_.level(c.level + 1);
+      if (level != c.level + 1 || !current || !next || levelName != next->levelName) {
+        reply = answer(400, "境界不符，无法突破");
+        return false;
+      }
+      if (c.hasExp < current->exp) {
+        reply = answer(400, "灵气不足，无法突破");
+        return false;
+      }
+      c.hasExp -= current->exp;
+      c.level = level;
+      c.levelName = next->levelName;
+      c.allowPoint += kPointsPerBreakthrough;
+    }
+    reply = answer(200, "成功");
+    reply["data"] = personJson(c);
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::addPoint(std::int64_t account, const Json& body) {
+  return withCharacter(account, [&](Character& c, Json& reply) {
+    int raised = 0;
+    for (const char* name : kAttributes) {
+      int value = intOf(body, name, c.attributes[name]);
+      if (value < c.attributes[name]) {
+        reply = answer(400, "加点不合法");
+        return false;
+      }
+      raised += value - c.attributes[name];
+      c.attributes[name] = value;
+    }
+    int left = intOf(body, "allowPoint");
+    if (left < 0 || c.allowPoint - left != raised) {
+      reply = answer(400, "加点不合法");
+      return false;
+    }
+    c.allowPoint = left;
+    reply = answer(200, "加点成功");
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::offUpLine(std::int64_t account, const Json&) {
+  return withCharacter(account, [&](Character& c, Json& reply) {
+    double at = now();
+    double away = std::max(0.0, at - c.lastSeen);
+    double paid = std::min(away, settings_.offlineCapHours * 3600);
+    std::int64_t ticks =
+        settings_.tickSeconds > 0 ? static_cast<std::int64_t>(paid / settings_.tickSeconds) : 0;
+    std::int64_t earned = std::min<std::int64_t>(ticks * c.absorbExp, INT_MAX);
+    c.hasExp += earned;
+    c.lastSeen = at;
+    reply = answer(200, "成功");
+    reply["data"] = personJson(c);
+    reply["data"]["hangUpTime"] = durationText(away);
+    reply["data"]["getExp"] = earned;
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::rank(std::int64_t, const Json& body) {
+  bool total = body.value("total", false);
+  int level = intOf(body, "level");
+  return atomically([&](Json& reply) {
+    Json list = Json::array();
+    auto add = [&](const Database::Row& row) {
+      list.push_back({{"nickName", row.text(0)},
+                      {"levelName", row.text(1)},
+                      {"level", row.integer(2)},
+                      {"hasExp", clampToInt(row.integer(3))},
+                      {"adCount", row.integer(4)},
+                      {"adTimes", row.integer(5)}});
+    };
+    const std::string columns =
+        "SELECT nick_name, level_name, level, has_exp, ad_count, ad_times FROM characters "
+        "WHERE nick_name IS NOT NULL ";
+    bool ok = total ? db_.run(columns + "ORDER BY level DESC, has_exp DESC, account_id LIMIT 100",
+                              {}, add)
+                    : db_.run(columns + "AND level = ? ORDER BY has_exp DESC, account_id LIMIT 100",
+                              {level}, add);
+    if (ok) {
+      reply = answer(200, "成功");
+      reply["data"] = list;
+    }
+    return false;
+  });
+}
+
+GameRoutes::Reply GameRoutes::rankSeed(std::int64_t, const Json&) {
+  std::string today = dayText(now());
+  return atomically([&](Json& reply) {
+    Json list = Json::array();
+    bool ok = db_.run(
+        "SELECT nick_name, level_name, level, has_exp, ad_count, ad_times, ad_day FROM characters "
+        "WHERE nick_name IS NOT NULL ORDER BY ad_count DESC, account_id LIMIT 100",
+        {}, [&](const Database::Row& row) {
+          list.push_back({{"nickName", row.text(0)},
+                          {"levelName", row.text(1)},
+                          {"level", row.integer(2)},
+                          {"hasExp", clampToInt(row.integer(3))},
+                          {"adCount", row.integer(4)},
+                          {"adTimes", row.text(6) == today ? row.integer(5) : kDailyAds}});
+        });
+    if (ok) {
+      reply = answer(200, "成功");
+      reply["data"] = list;
+    }
+    return false;
+  });
+}
+
+GameRoutes::Reply GameRoutes::adRecord(std::int64_t account, const Json&) {
+  return withCharacter(account, [&](Character& c, Json& reply) {
+    if (c.adTimes <= 0) {
+      reply = answer(429, "今日观看次数已用完");
+      return false;
+    }
+    c.adTimes -= 1;
+    c.adCount += 1;
+    c.randomMin = 1 + Credentials::randomBelow(10);
+    c.hasExp += static_cast<std::int64_t>(c.absorbExp) * c.randomMin * 12;
+    reply = answer(200, "成功");
+    reply["data"] = personJson(c);
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::removeByUser(std::int64_t account, const Json& body) {
+  std::string registerFinish = textOf(body, "registerFinish");
+  return withCharacter(account, [&](Character& c, Json& reply) {
+    if (registerFinish != "0" && registerFinish != "1") {
+      reply = answer(400, "状态不合法");
+      return false;
+    }
+    c.registerFinish = registerFinish;
+    reply = answer(200, "成功");
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::insertItem(std::int64_t account, const Json& body) {
+  const Json* pattern = rules_.itemTemplate(textOf(body, "itemId"));
+  if (!pattern) {
+    return answer(400, "未知的物品");
+  }
+  Json item = *pattern;
+  for (const char* field : {"id", "userId", "selfId", "equip"}) {
+    item.erase(field);
+  }
+  int lucky = intOf(body, "lucky");
+  if (lucky < -100 || lucky > 100) {
+    return answer(400, "物品属性不合法");
+  }
+  item["lucky"] = lucky;
+  const std::string itemId = (*pattern)["itemId"].get<std::string>();
+  const Slot* slot = nullptr;
+  if (itemId.size() >= 3 && itemId[0] == '3') {
+    auto found = kSlots.find(itemId.substr(1, 2));
+    slot = found == kSlots.end() ? nullptr : &found->second;
+  }
+  int bonus = 0;
+  for (const char* stat : kItemStats) {
+    int base = pattern->value(stat, 0);
+    int value = intOf(body, stat, base);
+    bool mayRise = slot && std::any_of(slot->stats.begin(), slot->stats.end(),
+                                       [&](const char* s) { return std::string(s) == stat; });
+    if (value < base || (value > base && !mayRise)) {
+      return answer(400, "物品属性不合法");
+    }
+    bonus += value - base;
+    item[stat] = value;
+  }
+  if (bonus > rules_.maxLootBonus()) {
+    return answer(400, "物品属性不合法");
+  }
+  if (slot) {
+    item["type"] = slot->type;
+  }
+  // Loot names carry where they were found before the template's name.
+  std::string baseName = pattern->value("name", "");
+  std::string name = textOf(body, "name", baseName);
+  auto points = codePoints(name);
+  bool controls = points && std::any_of(points->begin(), points->end(),
+                                        [](char32_t c) { return c != '\n' && isControl(c); });
+  if (!points || points->size() > kMaxItemName || controls || name.size() < baseName.size() ||
+      name.compare(name.size() - baseName.size(), baseName.size(), baseName) != 0) {
+    return answer(400, "物品名称不合法");
+  }
+  item["name"] = name;
+  return withCharacter(account, [&](Character&, Json& reply) {
+    if (!db_.run("INSERT INTO items (account_id, equip, fields) VALUES (?, '0', ?)",
+                 {account, item.dump()})) {
+      return false;
+    }
+    reply = answer(200, "成功");
+    return true;
+  });
+}
+
+GameRoutes::Reply GameRoutes::searchItemById(std::int64_t account, const Json&) {
+  return atomically([&](Json& reply) {
+    Json list = Json::array();
+    bool ok = db_.run("SELECT id, equip, fields FROM items WHERE account_id = ? ORDER BY id",
+                      {account}, [&](const Database::Row& row) {
+                        Json item = Json::parse(row.text(2), nullptr, false);
+                        if (!item.is_object()) {
+                          return;
+                        }
+                        item["id"] = clampToInt(row.integer(0));
+                        item["userId"] = clampToInt(account);
+                        item["equip"] = row.text(1);
+                        item["selfId"] = 0;
+                        list.push_back(item);
+                      });
+    if (ok) {
+      reply = answer(200, "成功");
+      reply["data"] = list;
+    }
+    return false;
+  });
+}
+
+GameRoutes::Reply GameRoutes::updateItem(std::int64_t account, const Json& body) {
+  int id = intOf(body, "id");
+  std::string equip = textOf(body, "equip");
+  if (equip != "0" && equip != "1") {
+    return answer(400, "装备状态不合法");
+  }
+  return atomically([&](Json& reply) {
+    if (!db_.run("UPDATE items SET equip = ? WHERE id = ? AND account_id = ?",
+                 {equip, id, account})) {
+      return false;
+    }
+    bool found = db_.changes() > 0;
+    reply = found ? answer(200, "成功") : answer(404, "物品不存在");
+    return found;
+  });
+}
+
+GameRoutes::Reply GameRoutes::deleteItem(std::int64_t account, const Json& body) {
+  int id = intOf(body, "id");
+  return atomically([&](Json& reply) {
+    if (!db_.run("DELETE FROM items WHERE id = ? AND account_id = ?", {id, account})) {
+      return false;
+    }
+    bool found = db_.changes() > 0;
+    reply = found ? answer(200, "成功") : answer(404, "物品不存在");
+    return found;
+  });
+}
+
+GameRoutes::Reply GameRoutes::health(std::int64_t, const Json&) {
+  return answer(200, "ok");
+}

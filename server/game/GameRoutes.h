@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "game/CommitQueue.h"
+#include "game/Database.h"
+#include "game/RouteReply.h"
+#include "game/RuleBook.h"
+#include "game/ServerSettings.h"
+
+struct Character;
+struct RouteRequest;
+
+// Every route of the game: accounts, the character, rankings, ads and items. The bearer token
+// alone decides whose data a call reads or changes; the server keeps the authoritative values
+// and answers rule refusals with HTTP 200 and a code other than 200.
+class GameRoutes {
+ public:
+  explicit GameRoutes(ServerSettings settings);
+
+  // Reads the game data and opens the database, bringing its schema up to date.
+  bool open(std::string& error);
+  // Answers a request through done, from any thread: for routes that use the database on the
+  // commit thread once the batch holding the request's changes is on disk, for the others
+  // (accounts, whose password hashing would hold up a batch) on the calling thread.
+  void handleAsync(const RouteRequest& request, std::function<void(RouteReply)> done);
+  // Answers what is queued and stops the commit thread.
+  void drain();
+
+ private:
+  using Json = nlohmann::json;
+  using Reply = std::optional<Json>;  // nothing: the storage failed
+  using Handler = Reply (GameRoutes::*)(std::int64_t account, const Json& body);
+
+  struct Route;
+  struct Prepared {
+    const Route* route = nullptr;
+    bool needsToken = false;
+    std::string tokenHash;
+    Json body = Json::object();
+    std::optional<RouteReply> early;  // the answer when the request never reaches a handler
+  };
+  static const Route* findRoute(const std::string& path);
+  Prepared prepare(const RouteRequest& request) const;
+  RouteReply execute(const Prepared& prepared);
+
+  double now() const;
+  std::optional<std::int64_t> accountOf(const std::string& tokenHash);
+  std::optional<Character> loadCharacter(std::int64_t account);
+  bool saveCharacter(const Character& character);
+  Json personJson(const Character& character) const;
+  // Runs work in one transaction; work fills the reply and says whether to keep its changes.
+  Reply atomically(const std::function<bool(Json& reply)>& work);
+  // Loads the caller's created character, lets change decide, stores it when change says so.
+  Reply withCharacter(std::int64_t account,
+                      const std::function<bool(Character& character, Json& reply)>& change);
+
+  Reply registerAccount(std::int64_t account, const Json& body);
+  Reply login(std::int64_t account, const Json& body);
+  Reply gameInfo(std::int64_t account, const Json& body);
+  Reply editGame(std::int64_t account, const Json& body);
+  Reply sumExp(std::int64_t account, const Json& body);
+  Reply addPoint(std::int64_t account, const Json& body);
+  Reply offUpLine(std::int64_t account, const Json& body);
+  Reply rank(std::int64_t account, const Json& body);
+  Reply rankSeed(std::int64_t account, const Json& body);
+  Reply adRecord(std::int64_t account, const Json& body);
+  Reply removeByUser(std::int64_t account, const Json& body);
+  Reply insertItem(std::int64_t account, const Json& body);
+  Reply searchItemById(std::int64_t account, const Json& body);
+  Reply updateItem(std::int64_t account, const Json& body);
+  Reply deleteItem(std::int64_t account, const Json& body);
+  Reply health(std::int64_t account, const Json& body);
+
+  ServerSettings settings_;
+  RuleBook rules_;
+  Database db_;
+  CommitQueue commits_{db_};
+};

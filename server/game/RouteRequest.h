@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// One HTTP request as the routes see it.
+struct RouteRequest {
+  std::string method;
+  std::string path;  // without the query
+  std::string authorization;
+  std::string body;
+};

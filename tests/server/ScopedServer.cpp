@@ -1,0 +1,98 @@
+#include "ScopedServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <random>
+
+ScopedServer::ScopedServer(const std::function<void(ServerSettings&)>& adjust) {
+  std::random_device random;
+  folder_ = std::filesystem::temp_directory_path() /
+            ("lingqi-server-test-" + std::to_string(random()) + std::to_string(random()));
+  std::filesystem::create_directories(folder_);
+  ServerSettings settings;
+  settings.port = 0;
+  settings.databasePath = (folder_ / "game.db").string();
+  settings.clock = [this] { return kStart + offset_.load(); };
+  if (adjust) {
+    adjust(settings);
+  }
+  server_ = std::make_unique<GameServer>(settings);
+  std::string error;
+  EXPECT_TRUE(server_->start(error)) << error;
+}
+
+ScopedServer::~ScopedServer() {
+  server_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+ScopedServer::Answer ScopedServer::send(const std::string& method, const std::string& path,
+                                        const std::string& body,
+                                        const std::map<std::string, std::string>& headers) const {
+  httplib::Client client("127.0.0.1", port());
+  httplib::Request request;
+  request.method = method;
+  request.path = path;
+  request.body = body;
+  for (const auto& [name, value] : headers) {
+    request.set_header(name, value);
+  }
+  if (!body.empty()) {
+    request.set_header("Content-Type", "application/json");
+  }
+  auto result = client.send(request);
+  Answer answer;
+  if (result) {
+    answer.status = result->status;
+    answer.body = nlohmann::json::parse(result->body, nullptr, false);
+  }
+  return answer;
+}
+
+ScopedServer::Answer ScopedServer::post(const std::string& path, const nlohmann::json& body,
+                                        const std::string& token) const {
+  std::map<std::string, std::string> headers;
+  if (!token.empty()) {
+    headers["Authorization"] = "Bearer " + token;
+  }
+  return send("POST", path, body.dump(), headers);
+}
+
+ScopedServer::Answer ScopedServer::get(const std::string& path, const std::string& token) const {
+  std::map<std::string, std::string> headers;
+  if (!token.empty()) {
+    headers["Authorization"] = "Bearer " + token;
+  }
+  return send("GET", path, "", headers);
+}
+
+std::string ScopedServer::login(const std::string& username, const std::string& password) const {
+  Answer answer =
+      post("/login", {{"username", username}, {"password", password}, {"confirmPassword", ""}});
+  return answer.body.value("code", 0) == 200 ? answer.body.value("token", "") : "";
+}
+
+std::string ScopedServer::newPlayer(const std::string& username,
+                                    const std::string& nickName) const {
+  post("/register",
+       {{"username", username}, {"password", "secret1"}, {"confirmPassword", "secret1"}});
+  std::string token = login(username);
+  nlohmann::json character = {{"nickName", nickName},
+                              {"tz", "凡体"},
+                              {"hp", 30},
+                              {"mp", 30},
+                              {"dc1", 1},
+                              {"dc2", 5},
+                              {"mc1", 1},
+                              {"mc2", 5},
+                              {"ac", 1},
+                              {"mac", 1}};
+  EXPECT_EQ(post("/system/user/editGame", character, token).body.value("code", 0), 200);
+  return token;
+}
+
+nlohmann::json ScopedServer::user(const std::string& token) const {
+  return get("/getGameInfo", token).body.value("user", nlohmann::json::object());
+}
