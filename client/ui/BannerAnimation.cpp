@@ -1,0 +1,28 @@
+#include "ui/BannerAnimation.h"
+
+#include "platform/Engine.h"
+#include "platform/LayoutFields.h"
+
+void BannerAnimation::configure(engine::LayoutFields& fields) {
+  length = fields.number("length", length);
+  onEnd = fields.bindings("onEnd");
+}
+
+void BannerAnimation::onEnable() {
+  elapsed_ = 0;
+  ended_ = false;
+}
+
+void BannerAnimation::update() {
+  if (ended_) {
+    return;
+  }
+  elapsed_ += engine::Engine::current().clock().deltaTime();
+  if (elapsed_ < length) {
+    return;
+  }
+  ended_ = true;
+  for (const auto& event : onEnd) {
+    event("");
+  }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+
+// A banner's show animation, timed by game time: each time the banner is shown, once the clip's
+// length has passed, its end events run (animatorEvent.setFalse hides the banner).
+class BannerAnimation : public engine::Cloneable<BannerAnimation> {
+ public:
+  // Seconds of game time from showing to the end events.
+  float length = 2.5f;
+  std::vector<std::function<void(const std::string&)>> onEnd;
+
+  void configure(engine::LayoutFields& fields) override;
+
+ protected:
+  void onEnable() override;
+  void update() override;
+
+ private:
+  float elapsed_ = 0;
+  bool ended_ = false;
+};

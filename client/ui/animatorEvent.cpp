@@ -1,0 +1,7 @@
+#include "ui/animatorEvent.h"
+
+#include "platform/GameObject.h"
+
+void animatorEvent::setFalse() {
+  gameObject()->setActive(false);
+}

@@ -1,0 +1,28 @@
+#include "ui/triggerRed.h"
+
+#include "data/loadJson.h"
+#include "platform/GameObject.h"
+#include "platform/LayoutFields.h"
+#include "platform/widgets/Animator.h"
+
+void triggerRed::configure(engine::LayoutFields& fields) {
+  type = fields.text("type", type);
+}
+
+void triggerRed::awake() {
+  loadJson::OnOpenRed.subscribe({this, &triggerRed::updateRed});
+}
+
+void triggerRed::onDestroy() {
+  loadJson::OnOpenRed.unsubscribe({this, &triggerRed::updateRed});
+}
+
+void triggerRed::updateRed(const std::string& sender, bool open) {
+  if (sender != type) {
+    return;
+  }
+  if (auto* animation = gameObject()->getComponent<engine::Animator>()) {
+    animation->enabled = open;
+  }
+  gameObject()->setActive(open);
+}
