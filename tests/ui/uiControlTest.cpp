@@ -11,7 +11,7 @@ namespace {
 
 const std::vector<std::string> kPages = {"登入", "角色", "主页", "内视"};
 
-// The shipped canvas with the pages the page layouts add after the login page, and the
+// The shipped canvas with the pages it does not have yet added after the ones it has, and the
 // anti-tamper host beside the other children that are not pages.
 class uiControlTest : public ShellScene {
  protected:
@@ -19,6 +19,9 @@ class uiControlTest : public ShellScene {
     ShellScene::SetUp();
     engine::GameObject& canvas = object("Canvas");
     for (std::size_t i = 1; i < kPages.size(); ++i) {
+      if (canvas.findChild(kPages[i]) != nullptr) {
+        continue;
+      }
       engine::GameObject& page = canvas.createChild(kPages[i]);
       page.setSiblingIndex(i);
       page.setActive(false);
