@@ -51,7 +51,7 @@ TextLayout::TextLayout(FontCache& fonts, const std::vector<Text::Run>& runs, int
       pos += length;
       if (code == '\n') {
         flushWord();
-        breakLine();
+        breakLine(false);
       } else if (code == ' ' || code == '\t') {
         flushWord();
         add(run, " ", true);
@@ -79,11 +79,11 @@ void TextLayout::add(const Text::Run& style, const std::string& unit, bool space
     if (space) {
       return;  // a space where the line breaks is not drawn
     }
-    breakLine();
+    breakLine(true);
     line = &lines_.back();
   }
-  if (space && line->pieces.empty() && lines_.size() > 1) {
-    return;  // nor at the start of a wrapped line
+  if (space && line->pieces.empty() && wrapped_) {
+    return;  // nor at the start of a wrapped line; after a typed line break it is indentation
   }
   char32_t first = 0;
   if (maxWidth_ > 0 && w > maxWidth_ && decode(unit, 0, first) < unit.size()) {
@@ -107,8 +107,9 @@ void TextLayout::add(const Text::Run& style, const std::string& unit, bool space
   line->width += w;
 }
 
-void TextLayout::breakLine() {
+void TextLayout::breakLine(bool wrapped) {
   lines_.emplace_back();
+  wrapped_ = wrapped;
 }
 
 int TextLayout::width() const {

@@ -38,12 +38,14 @@ class TextLayout {
 
  private:
   void add(const Text::Run& style, const std::string& unit, bool space);
-  void breakLine();
+  // Starts a new line; wrapped tells a wrap from a typed line break.
+  void breakLine(bool wrapped);
 
   FontCache& fonts_;
   int baseSize_;
   int maxWidth_;
   std::vector<Line> lines_;
+  bool wrapped_ = false;
 };
 
 }  // namespace engine

@@ -47,6 +47,9 @@ TEST(TextLayout, WrapsBetweenWordsAndBetweenAnyCjkCharacters) {
       {"灵气充盈天地间", han * 3 + han / 2, {"灵气充", "盈天地", "间"}},
       {"spirit spirit spirit", word * 2 + space + space / 2, {"spirit spirit", "spirit"}},
       {"第一行\n第二行", han * 10, {"第一行", "第二行"}},
+      // Spaces after a typed line break indent the line; only a wrap swallows them.
+      {"诗\n  -李白", han * 10, {"诗", "  -李白"}},
+      {"spirit spirit", word + space / 2, {"spirit", "spirit"}},
       {"灵气spirit", han + word, {"灵气", "spirit"}},
       {"ssssssssss", fonts.width("s", kSize, false) * 5, {"sssss", "sssss"}},
       {"灵气", 0, {"灵气"}},
