@@ -1,11 +1,67 @@
 #include "Game.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "account/loginControl.h"
+#include "account/newloginControl.h"
+#include "account/rolePageControl.h"
+#include "ads/广告.h"
 #include "api/apiControl.h"
 #include "core/Loom.h"
 #include "data/loadJson.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "ui/UiComponents.h"
+
+namespace {
+
+// The login page's test variant runs when the environment gives its test value: five letters.
+std::optional<std::string> loginTestValue() {
+  const char* value = std::getenv("LINGQI_TEST_LOGIN");
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  const std::string text = value;
+  const bool letters =
+      std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+  if (text.size() != 5 || !letters) {
+    engine::Log::error("LINGQI_TEST_LOGIN takes five letters; the usual login page runs");
+    return std::nullopt;
+  }
+  return text;
+}
+
+void registerLogin(engine::ComponentRegistry& registry) {
+  registry.add<newloginControl>("newloginControl");
+  // Layouts name "loginControl"; the run's settings decide which variant that is.
+  if (const auto testValue = loginTestValue()) {
+    registry.addType("loginControl", typeid(newloginControl), [value = *testValue] {
+      auto page = std::make_unique<newloginControl>();
+      page->testValue = value;
+      return page;
+    });
+  } else {
+    registry.add<loginControl>("loginControl");
+  }
+  registry.addOperation("loginControl", "registerClick",
+                        [](engine::Component& page, const std::string&) {
+                          static_cast<loginControl&>(page).registerClick();
+                        });
+  registry.addOperation("loginControl", "loginClick",
+                        [](engine::Component& page, const std::string&) {
+                          static_cast<loginControl&>(page).loginClick();
+                        });
+  registry.add<广告>("广告");
+  registry.setFinder("广告", [] { return &广告::Instance(); });
+}
+
+}  // namespace
 
 void Game::registerComponents(engine::ComponentRegistry& registry) {
   registry.add<Loom>("Loom");
@@ -14,6 +70,16 @@ void Game::registerComponents(engine::ComponentRegistry& registry) {
   registry.add<apiControl>("apiControl");
   registry.setFinder("apiControl", [] { return &apiControl::Instance(); });
   UiComponents::registerAll(registry);
+  registerLogin(registry);
+  registry.add<rolePageControl>("rolePageControl");
+  registry.addOperation("rolePageControl", "randomProperty",
+                        [](engine::Component& page, const std::string&) {
+                          static_cast<rolePageControl&>(page).randomProperty();
+                        });
+  registry.addOperation("rolePageControl", "checkNext",
+                        [](engine::Component& page, const std::string&) {
+                          static_cast<rolePageControl&>(page).checkNext();
+                        });
 }
 
 void Game::start(engine::Engine&) {

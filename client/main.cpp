@@ -48,6 +48,10 @@ constexpr std::string_view kUsage = R"(usage: lingqi [options]
   --speed F       game seconds per real second while a script waits (default 1)
   --help          show this text
 
+environment:
+  LINGQI_TEST_LOGIN=ABCDE  the test login page: forgets the stored login and fills both
+                  fields with that five-letter value
+
 script commands, one a line ('#' starts a comment):
   tap PATH | type PATH TEXT | wait SECONDS | until PATH REGEX TIMEOUT | expect PATH REGEX
   active PATH | inactive PATH | dump [PATH] | pause | resume SECONDS | screenshot FILE | quit

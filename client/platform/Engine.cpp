@@ -17,6 +17,7 @@ Engine::Engine(const EngineSettings& settings)
     : random_(settings.seed ? Random(*settings.seed) : Random()),
       files_(settings.dataFolder, settings.resourcesFolder),
       preferences_(settings.dataFolder / "preferences.json"),
+      credentials_(settings.dataFolder),
       renderer_(std::make_unique<NullRenderer>()) {
   assert(currentEngine == nullptr && "one engine at a time");
   Files::createDirectories(settings.dataFolder);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/CredentialStore.h"
 #include "platform/EngineSettings.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
@@ -33,6 +34,7 @@ class Engine {
   Random& random() { return random_; }
   Input& input() { return input_; }
   Preferences& preferences() { return preferences_; }
+  CredentialStore& credentials() { return credentials_; }
   Files& files() { return files_; }
   WallClock& wallClock() { return wallClock_; }
   Http& http() { return http_; }
@@ -61,6 +63,7 @@ class Engine {
   Input input_;
   Files files_;
   Preferences preferences_;
+  CredentialStore credentials_;
   WallClock wallClock_;
   Http http_;
   std::unique_ptr<Renderer> renderer_;

@@ -209,8 +209,9 @@ TEST_F(ScriptRunner, UntilStepsUntilTheTextMatchesOrTheTimeoutPasses) {
   EXPECT_NE(run("until Probes/nothing 到了 0.1").err.find("found: no object"), std::string::npos);
 }
 
-TEST_F(ScriptRunner, DumpPrintsTheActiveTreeWithTexts) {
-  const Outcome outcome = run("type Canvas/页/name 道友\ndump Canvas/页");
+TEST_F(ScriptRunner, DumpPrintsTheActiveTreeWithTextsAndMasksPasswords) {
+  const Outcome outcome =
+      run("type Canvas/页/name 道友\ntype Canvas/页/secret 天机不可泄\ndump Canvas/页");
   ASSERT_EQ(outcome.code, 0);
   EXPECT_EQ(outcome.out,
             "Canvas/页\n"
@@ -219,7 +220,8 @@ TEST_F(ScriptRunner, DumpPrintsTheActiveTreeWithTexts) {
             "    Canvas/页/button/caption  \"点我\"\n"
             "  Canvas/页/name  \"道友\"\n"
             "  Canvas/页/echo  \"道友\"\n"
-            "  Canvas/页/empty\n");
+            "  Canvas/页/empty\n"
+            "  Canvas/页/secret  \"*****\"\n");
   const std::string whole = run("dump").out;
   EXPECT_EQ(whole.rfind("Canvas\n  Canvas/页\n", 0), 0u) << whole;
   EXPECT_NE(whole.find("\nProbes\n  Probes/delayed  \"等待\"\n"), std::string::npos) << whole;

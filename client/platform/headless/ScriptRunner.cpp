@@ -214,7 +214,10 @@ void ScriptRunner::dump(GameObject& object, int depth) {
   if (const auto* text = object.getComponent<Text>()) {
     out_ << "  " << shown(text->text());
   } else if (const auto* field = object.getComponent<InputField>()) {
-    out_ << "  " << shown(field->text());
+    // A password never reaches the output in the clear.
+    const std::string& typed = field->text();
+    out_ << "  "
+         << shown(field->password ? std::string(InputField::characterCount(typed), '*') : typed);
   }
   out_ << "\n";
   for (GameObject* child : object.children()) {

@@ -1,0 +1,322 @@
+#include "account/rolePageControl.h"
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/ApiClient.h"
+#include "api/ApiRequest.h"
+#include "api/Result.h"
+#include "core/FieldTable.h"
+#include "core/global.h"
+#include "data/PersonData.h"
+#include "data/Xtzz.h"
+#include "data/loadJson.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/LayoutFields.h"
+#include "platform/Log.h"
+#include "platform/widgets/InputField.h"
+#include "platform/widgets/Text.h"
+#include "ui/tooltip.h"
+#include "ui/uiControl.h"
+
+namespace {
+
+using Line = engine::Ref<engine::Text> rolePageControl::*;
+
+// A verse of the advertisement prompt: the line, the breaks under it and its author.
+struct Verse {
+  std::string_view line;
+  std::string_view breaks;
+  std::string_view author;
+};
+
+constexpr Verse kVerses[] = {
+    {"一粒灵根埋尘土，千年风雨自成林。", "\n\n\n", "青玄子"},
+    {"剑起寒江三万里，心随明月照九州。", "\n \n\n", "孤鸿剑仙"},
+    {"莫道凡体无仙骨，一念坚持可通天。", "\n\n\n", "石中客"},
+    {"丹炉火暖星河冷，一炷清香问长生。", "\n\n \n", "丹霞真人"},
+    {"山高不碍白云飞，路远难阻向道心。", "\n\n\n", "云游子"},
+    {"昨日机缘随风去，今朝再向天边求。", "\n \n \n", "拾遗老人"},
+    {"灵气如潮终有落，道心似铁永不移。", "\n\n\n", "铁衣散人"},
+    {"三千大道皆由我，何须天命定高低。", "\n \n\n", "逆命书生"},
+    {"雷劫九重焚旧我，霞光万道铸新身。", "\n\n\n", "渡厄真君"},
+    {"闭关百载无人问，一朝出世天下知。", "\n\n \n", "隐山居士"},
+    {"星河倒挂千峰静，一叶扁舟渡紫霄。", "\n\n\n", "紫霄散人"},
+    {"仙路茫茫多坎坷，且将心事付清风。", "\n \n\n", "清风客"},
+    {"手摘星辰非妄语，心开天地自无涯。", "\n\n\n", "摘星客"},
+    {"炼器千锤成宝刃，修心万劫见真如。", "\n \n \n", "百炼道人"},
+    {"凡尘一梦三生过，醒来犹在旧山中。", "\n\n\n", "梦蝶居士"},
+    {"莫叹今朝资质浅，青云之上有天梯。", "\n\n \n", "青云老祖"},
+    {"大道无形藏万物，机缘有数待有心。", "\n\n\n", "玄机子"},
+    {"静坐观心听天籁，万般造化一念间。", "\n \n\n", "无名散修"},
+};
+
+// Pushes each author's name towards the right edge of the prompt.
+constexpr std::string_view kVerseIndent = "                                ";
+constexpr std::string_view kVerseTabs = "\t\t\t\t\t\t\t\t\t";
+
+// One draw of a roll, in roll order: a whole number from low to high, both included.
+struct Draw {
+  std::string_view field;
+  int low;
+  int high;
+};
+
+constexpr std::string_view kPhysique = "tz";
+// The last drawable physique; 周天星辰体, one past it, is never rolled.
+constexpr int kLastRolledPhysique = static_cast<int>(Xtzz::天地道体);
+
+constexpr Draw kDraws[] = {
+    {"jlg", 0, 10},
+    {"mlg", 0, 10},
+    {"slg", 0, 10},
+    {"hlg", 0, 10},
+    {"tlg", 0, 10},
+    {"df", 0, 10},
+    {"xf", 0, 10},
+    {"jf", 0, 10},
+    {"qf", 0, 10},
+    {"zf", 0, 10},
+    {"ld", 0, 10},
+    {"lq", 0, 10},
+    {kPhysique, 0, kLastRolledPhysique},
+    {"hp", 30, 49},
+    {"mp", 30, 49},
+    {"dc1", 1, 4},
+    {"dc2", 5, 10},
+    {"mc1", 1, 4},
+    {"mc2", 5, 10},
+    {"ac", 1, 2},
+    {"mac", 1, 2},
+};
+
+// A result line: the label and one number, or two joined by the separator.
+struct Shown {
+  Line widget;
+  std::string_view label;
+  std::string_view first;
+  std::string_view separator = {};
+  std::string_view second = {};
+};
+
+const Shown kShown[] = {
+    {&rolePageControl::jlg, "金灵根: ", "jlg"},
+    {&rolePageControl::mlg, "木灵根: ", "mlg"},
+    {&rolePageControl::slg, "水灵根: ", "slg"},
+    {&rolePageControl::hlg, "火灵根: ", "hlg"},
+    {&rolePageControl::tlg, "土灵根: ", "tlg"},
+    {&rolePageControl::df, "刀法: ", "df"},
+    {&rolePageControl::xf, "枪法: ", "xf"},
+    {&rolePageControl::jf, "剑法: ", "jf"},
+    {&rolePageControl::qf, "拳法: ", "qf"},
+    {&rolePageControl::zf, "掌法: ", "zf"},
+    {&rolePageControl::ld, "炼丹: ", "ld"},
+    {&rolePageControl::lq, "炼器: ", "lq"},
+    {&rolePageControl::hp, "气血: ", "hp"},
+    {&rolePageControl::mp, "灵气: ", "mp"},
+    {&rolePageControl::dc, "物攻: ", "dc1", " - ", "dc2"},
+    {&rolePageControl::mc, "法攻: ", "mc1", " -", "mc2"},
+    {&rolePageControl::ac, "物防: ", "ac"},
+    {&rolePageControl::mac, "法防: ", "mac"},
+};
+
+// A group of the page and the lines found under it by name.
+struct Group {
+  engine::GameObject* rolePageControl::*object;
+  std::string_view path;
+  std::vector<std::pair<std::string_view, Line>> lines;
+};
+
+const Group kGroups[] = {
+    {&rolePageControl::lgzz,
+     "Canvas/角色/中/内容/lgzz",
+     {{"jlg", &rolePageControl::jlg},
+      {"mlg", &rolePageControl::mlg},
+      {"slg", &rolePageControl::slg},
+      {"hlg", &rolePageControl::hlg},
+      {"tlg", &rolePageControl::tlg}}},
+    {&rolePageControl::gfzz,
+     "Canvas/角色/中/内容/gfzz",
+     {{"df", &rolePageControl::df},
+      {"xf", &rolePageControl::xf},
+      {"jf", &rolePageControl::jf},
+      {"qf", &rolePageControl::qf},
+      {"zf", &rolePageControl::zf}}},
+    {&rolePageControl::jyzz,
+     "Canvas/角色/中/内容/jyzz",
+     {{"ld", &rolePageControl::ld}, {"lq", &rolePageControl::lq}}},
+    {&rolePageControl::xtzz, "Canvas/角色/中/底部", {{"tz", &rolePageControl::tz}}},
+    {&rolePageControl::rwzz,
+     "Canvas/角色/中/内容/rwzz",
+     {{"hp", &rolePageControl::hp},
+      {"mp", &rolePageControl::mp},
+      {"dc", &rolePageControl::dc},
+      {"mc", &rolePageControl::mc},
+      {"ac", &rolePageControl::ac},
+      {"mac", &rolePageControl::mac}}},
+};
+
+int draw(const Draw& range) {
+  return engine::Engine::current().random().range(range.low, range.high + 1);
+}
+
+void write(const engine::Ref<engine::Text>& widget, std::string text) {
+  if (engine::Text* shown = widget.get()) {
+    shown->setText(std::move(text));
+  }
+}
+
+// True when the name holds nothing but white space: ASCII white space and the ideographic
+// space that Chinese input methods type.
+bool blank(std::string_view name) {
+  constexpr std::string_view ideographicSpace = "\u3000";
+  constexpr std::string_view asciiSpace = " \t\n\v\f\r";
+  for (std::size_t i = 0; i < name.size();) {
+    if (name.substr(i, ideographicSpace.size()) == ideographicSpace) {
+      i += ideographicSpace.size();
+    } else if (asciiSpace.find(name[i]) != std::string_view::npos) {
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+rolePageControl::rolePageControl() {
+  constexpr std::size_t count = std::size(kVerses);
+  sentence.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Verse& verse = kVerses[i];
+    sentence.push_back(std::string(verse.line) + std::string(verse.breaks) +
+                       std::string(kVerseIndent) + std::string(kVerseTabs) +
+                       (i + 1 == count ? "—" : "-") + std::string(verse.author));
+  }
+}
+
+void rolePageControl::configure(engine::LayoutFields& fields) {
+  fields.object("nickName", [this](engine::GameObject* found) {
+    nickName = found->getComponent<engine::InputField>();
+  });
+}
+
+void rolePageControl::awake() {
+  engine::Scene& scene = engine::Engine::current().scene();
+  for (const Group& group : kGroups) {
+    engine::GameObject* found = scene.find(group.path);
+    this->*group.object = found;
+    if (found == nullptr) {
+      engine::Log::error("rolePageControl: no object at " + std::string(group.path));
+      continue;
+    }
+    for (const auto& [name, line] : group.lines) {
+      engine::GameObject* child = found->findChild(name);
+      this->*line = child != nullptr ? child->getComponent<engine::Text>() : nullptr;
+      if (!(this->*line)) {
+        engine::Log::error("rolePageControl: " + std::string(group.path) + " has no text " +
+                           std::string(name));
+      }
+    }
+  }
+  // The record is loadJson's own, so a confirm before any roll sends what it holds.
+  userData = &loadJson::Instance().userData;
+}
+
+void rolePageControl::onEnable() {
+  randomProperty();
+}
+
+void rolePageControl::randomProperty() {
+  if (randomCount >= freeRolls) {
+    openAdvertisementPrompt();
+    return;
+  }
+  userData = &loadJson::Instance().userData;
+  for (const Draw& range : kDraws) {
+    const int value = draw(range);
+    if (range.field == kPhysique) {
+      userData->tz = toString(static_cast<Xtzz>(value));
+      write(tz, "先天资质: " + userData->tz);
+    } else {
+      *fieldByName<int>(*userData, range.field) = value;
+    }
+  }
+  showLines();
+  ++randomCount;
+}
+
+void rolePageControl::openAdvertisementPrompt() {
+  tooltip& notices = tooltip::Instance();
+  for (engine::GameObject* shown : {notices.遮挡, notices.看广告}) {
+    if (shown != nullptr) {
+      shown->setActive(true);
+    }
+  }
+  const int index = draw({"", 0, static_cast<int>(sentence.size()) - 1});
+  engine::GameObject* prompt = notices.看广告;
+  engine::Text* verse = prompt != nullptr && prompt->childCount() > 1
+                            ? prompt->child(1)->getComponent<engine::Text>()
+                            : nullptr;
+  if (verse == nullptr) {
+    engine::Log::error("rolePageControl: the advertisement prompt has no verse at child 1");
+    return;
+  }
+  verse->setText(sentence[static_cast<std::size_t>(index)]);
+}
+
+void rolePageControl::showLines() {
+  const auto number = [this](std::string_view field) {
+    return std::to_string(*fieldByName<int>(*userData, field));
+  };
+  for (const Shown& shown : kShown) {
+    std::string line = std::string(shown.label) + number(shown.first);
+    if (!shown.second.empty()) {
+      line += std::string(shown.separator) + number(shown.second);
+    }
+    write(this->*shown.widget, std::move(line));
+  }
+}
+
+void rolePageControl::checkNext() {
+  engine::InputField* field = nickName.get();
+  if (field == nullptr) {
+    engine::Log::error("rolePageControl: nickName is not set");
+    return;
+  }
+  const std::string name = field->text();
+  tooltip& notices = tooltip::Instance();
+  if (blank(name)) {
+    notices.openError("请输入名字");
+    return;
+  }
+  notices.loading(true);
+  // userData is loadJson's own record, so the created character is the current one.
+  userData->nickName = name;
+  userData->absorbExp = 10;
+  userData->levelName = "炼气一阶";
+  userData->hasExp = 0;
+  userData->level = 1;
+
+  ApiRequest request(global::url + "/system/user/editGame");
+  request.setBody(*userData);
+  ApiClient::Post<Result>(request)
+      .Then([](const Result& reply) {
+        if (reply.code == 200) {
+          uiControl::Instance().jumpPage("主页");
+        } else {
+          tooltip::Instance().openError(reply.msg);
+        }
+        tooltip::Instance().loading(false);
+      })
+      .Catch([](const std::string& message) {
+        tooltip::Instance().loading(false);
+        tooltip::Instance().openError(message);
+      });
+}
