@@ -96,7 +96,7 @@ class LoginScript : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-TEST_F(LoginScript, PlayerRegistersLogsInAndIsRememberedNextTime) {
+TEST_F(LoginScript, PlayerRegistersCreatesACharacterAndIsRememberedNextTime) {
   ServerProgram server(folder_);
   ASSERT_FALSE(server.url().empty());
 
@@ -112,17 +112,25 @@ TEST_F(LoginScript, PlayerRegistersLogsInAndIsRememberedNextTime) {
                  "until Canvas/ad/万界本源 ^万界本源:\\t0$ 20\n"
                  "active Canvas/角色\n"
                  "inactive Canvas/登入\n"
+                 "tap Canvas/角色/重掷\n"
+                 "type Canvas/角色/nickName 云溪\n"
+                 "tap Canvas/角色/确定\n"
+                 "wait 2\n"
+                 "inactive Canvas/角色\n"
                  "quit\n"),
             0)
       << output();
 
-  // The next start offers the remembered name, and its password logs in again.
+  // The next start offers the remembered name, its password logs in again, and the character
+  // made last time goes straight past creation.
   ASSERT_EQ(play(server.url(),
                  "wait 0.1\n"
                  "dump Canvas/登入/login/name\n"
                  "tap Canvas/登入/login/登入\n"
                  "until Canvas/ad/万界本源 万界本源 20\n"
-                 "active Canvas/角色\n"
+                 "wait 0.5\n"
+                 "inactive Canvas/角色\n"
+                 "inactive Canvas/登入\n"
                  "quit\n"),
             0)
       << output();
