@@ -1,51 +1,17 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "Game.h"
-#include "api/ApiServerTest.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/GameObject.h"
-#include "platform/LayoutLoader.h"
+#include "account/GameScene.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
-#include "platform/widgets/Text.h"
 
-// The shipped layout in an engine that talks to the real game server, before its first frame.
-class LoginPage : public ApiServerTest {
+// The shipped layout over the real game server, with the login page's own steps.
+class LoginPage : public GameScene {
  protected:
-  void SetUp() override {
-    ApiServerTest::SetUp();
-    Game::registerComponents(registry);
-    const auto loaded = engine::LayoutLoader(registry).load(
-        std::filesystem::path(LINGQI_ASSETS_DIR) / "layout" / "main.json", engine().scene().root());
-    ASSERT_TRUE(loaded.ok) << loaded.error;
-    Game::start(engine());
-  }
-
-  engine::GameObject& object(std::string_view path) {
-    engine::GameObject* found = engine().scene().find(path);
-    if (found == nullptr) {
-      ADD_FAILURE() << "no object at " << path;
-      return engine().scene().root();
-    }
-    return *found;
-  }
-  bool active(std::string_view path) { return object(path).activeInHierarchy(); }
-  // The first text widget of the object.
-  std::string text(std::string_view path) {
-    const auto* widget = object(path).getComponentInChildren<engine::Text>();
-    return widget != nullptr ? widget->text() : "(no text widget)";
-  }
-  engine::InputField* field(std::string_view path) {
-    auto* input = object(path).getComponent<engine::InputField>();
-    EXPECT_NE(input, nullptr) << "no input field at " << path;
-    return input;
-  }
   std::string fieldText(std::string_view path) {
     const auto* input = field(path);
     return input != nullptr ? input->text() : "(no input field)";
@@ -74,6 +40,4 @@ class LoginPage : public ApiServerTest {
   void firstFrame() { engine().step(0.02f); }
 
   bool hasToken() { return http().defaultHeaders().count("Authorization") > 0; }
-
-  engine::ComponentRegistry registry;
 };

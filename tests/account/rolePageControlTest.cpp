@@ -1,7 +1,6 @@
 #include "account/rolePageControl.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -11,14 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Game.h"
-#include "api/ApiServerTest.h"
+#include "account/GameScene.h"
 #include "core/RecordJson.h"
 #include "data/Xtzz.h"
 #include "data/loadJson.h"
-#include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
-#include "platform/LayoutLoader.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
@@ -51,43 +47,20 @@ const std::vector<Range> kRanges = {
 
 // The shipped layout over the real game server, before the character page is opened. The
 // main page does not exist yet, so a stand-in takes its name to show where navigation went.
-class rolePageControlTest : public ApiServerTest {
+class rolePageControlTest : public GameScene {
  protected:
   void SetUp() override {
-    ApiServerTest::SetUp();
     rolePageControl::randomCount = 0;
-    Game::registerComponents(registry_);
-    const auto loaded = engine::LayoutLoader(registry_).load(
-        std::filesystem::path(LINGQI_ASSETS_DIR) / "layout" / "main.json", engine().scene().root());
-    ASSERT_TRUE(loaded.ok) << loaded.error;
-    object("Canvas").createChild("主页").setActive(false);
-    Game::start(engine());
+    GameScene::SetUp();
     engine().step(0.02f);
   }
+  void beforeStart() override { object("Canvas").createChild("主页").setActive(false); }
 
   void TearDown() override {
     rolePageControl::randomCount = 0;
-    ApiServerTest::TearDown();
+    GameScene::TearDown();
   }
 
-  engine::GameObject& object(std::string_view path) {
-    engine::GameObject* found = engine().scene().find(path);
-    if (found == nullptr) {
-      ADD_FAILURE() << "no object at " << path;
-      return engine().scene().root();
-    }
-    return *found;
-  }
-  bool active(std::string_view path) { return object(path).activeInHierarchy(); }
-  std::string text(std::string_view path) {
-    const auto* widget = object(path).getComponentInChildren<engine::Text>();
-    return widget != nullptr ? widget->text() : "(no text widget)";
-  }
-  void tap(std::string_view path) {
-    auto* button = object(path).getComponent<engine::Button>();
-    ASSERT_NE(button, nullptr) << path;
-    button->click();
-  }
   void typeName(const std::string& name) {
     object("Canvas/角色/nickName").getComponent<engine::InputField>()->setText(name);
   }
@@ -121,7 +94,6 @@ class rolePageControlTest : public ApiServerTest {
   }
 
  private:
-  engine::ComponentRegistry registry_;
 };
 
 TEST_F(rolePageControlTest, OpeningRollsOnceAndShowsEveryLine) {

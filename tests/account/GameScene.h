@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "Game.h"
+#include "api/ApiServerTest.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/LayoutLoader.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/InputField.h"
+#include "platform/widgets/Text.h"
+
+// The shipped layout in an engine that talks to the real game server, started but before its
+// first frame. beforeStart() lets a fixture add what the layout does not have yet.
+class GameScene : public ApiServerTest {
+ protected:
+  void SetUp() override {
+    ApiServerTest::SetUp();
+    Game::registerComponents(registry);
+    const auto loaded = engine::LayoutLoader(registry).load(
+        std::filesystem::path(LINGQI_ASSETS_DIR) / "layout" / "main.json", engine().scene().root());
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    beforeStart();
+    Game::start(engine());
+  }
+  virtual void beforeStart() {}
+
+  engine::GameObject& object(std::string_view path) {
+    engine::GameObject* found = engine().scene().find(path);
+    if (found == nullptr) {
+      ADD_FAILURE() << "no object at " << path;
+      return engine().scene().root();
+    }
+    return *found;
+  }
+  bool active(std::string_view path) { return object(path).activeInHierarchy(); }
+  // The first text widget of the object.
+  std::string text(std::string_view path) {
+    const auto* widget = object(path).getComponentInChildren<engine::Text>();
+    return widget != nullptr ? widget->text() : "(no text widget)";
+  }
+  engine::InputField* field(std::string_view path) {
+    auto* input = object(path).getComponent<engine::InputField>();
+    EXPECT_NE(input, nullptr) << "no input field at " << path;
+    return input;
+  }
+  void tap(std::string_view path) {
+    auto* button = object(path).getComponent<engine::Button>();
+    ASSERT_NE(button, nullptr) << path;
+    button->click();
+  }
+
+  engine::ComponentRegistry registry;
+};
