@@ -120,6 +120,10 @@ RouteReply httpError(int status, const std::string& msg) {
   return {status, answer(status, msg).dump()};
 }
 
+std::function<RouteReply()> fixed(RouteReply reply) {
+  return [reply = std::move(reply)] { return reply; };
+}
+
 // Code points of UTF-8 text; nothing when the text is not valid UTF-8.
 std::optional<std::u32string> codePoints(const std::string& text) {
   std::u32string points;
@@ -339,10 +343,10 @@ bool GameRoutes::open(std::string& error) {
   return true;
 }
 
-void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(RouteReply)> done) {
+void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Rendering)> done) {
   auto prepared = std::make_shared<Prepared>(prepare(request));
   if (prepared->early) {
-    done(std::move(*prepared->early));
+    done(fixed(std::move(*prepared->early)));
     return;
   }
   // Hashing passwords takes long; those routes run on the caller's thread with their own
@@ -351,10 +355,13 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Rou
     done(execute(*prepared));
     return;
   }
-  auto reply = std::make_shared<RouteReply>();
+  auto reply = std::make_shared<Rendering>();
   commits_.submit([this, prepared, reply] { *reply = execute(*prepared); },
-                  [reply, done = std::move(done)](bool committed) {
-                    done(committed ? std::move(*reply) : httpError(500, "服务器内部错误"));
+                  [this, reply, done = std::move(done)](bool committed) {
+                    if (!committed) {
+                      forgetCached();
+                    }
+                    done(committed ? std::move(*reply) : fixed(httpError(500, "服务器内部错误")));
                   });
 }
 
@@ -422,20 +429,20 @@ GameRoutes::Prepared GameRoutes::prepare(const RouteRequest& request) const {
   return prepared;
 }
 
-RouteReply GameRoutes::execute(const Prepared& prepared) {
+GameRoutes::Rendering GameRoutes::execute(const Prepared& prepared) {
   std::int64_t account = 0;
   if (prepared.needsToken) {
     auto found = accountOf(prepared.tokenHash);
     if (!found) {
-      return httpError(500, "服务器内部错误");
+      return fixed(httpError(500, "服务器内部错误"));
     }
     if (*found == 0) {
-      return {200, answer(401, "登录已失效，请重新登录").dump()};
+      return fixed({200, answer(401, "登录已失效，请重新登录").dump()});
     }
     account = *found;
   }
   if (!prepared.route) {
-    return httpError(404, "接口不存在");
+    return fixed(httpError(404, "接口不存在"));
   }
   Reply reply;
   try {
@@ -445,9 +452,16 @@ RouteReply GameRoutes::execute(const Prepared& prepared) {
     reply.reset();
   }
   if (!reply) {
-    return httpError(500, "服务器内部错误");
+    return fixed(httpError(500, "服务器内部错误"));
   }
-  return {200, reply->dump(-1, ' ', false, Json::error_handler_t::replace)};
+  return [this, answer = std::move(*reply)]() mutable { return render(std::move(answer)); };
+}
+
+RouteReply GameRoutes::render(Answer answer) const {
+  if (answer.shown) {
+    answer.body["data"] = personJson(*answer.shown);
+  }
+  return {200, answer.body.dump(-1, ' ', false, Json::error_handler_t::replace)};
 }
 
 double GameRoutes::now() const {
@@ -460,15 +474,64 @@ double GameRoutes::now() const {
 // The account of a well-formed bearer token by its hash: 0 when it is unknown or expired;
 // nothing when the storage failed.
 std::optional<std::int64_t> GameRoutes::accountOf(const std::string& tokenHash) {
-  std::int64_t account = 0;
+  double at = now();
+  {
+    std::lock_guard lock(cacheMutex_);
+    auto known = tokens_.find(tokenHash);
+    if (known != tokens_.end()) {
+      if (known->second.expiresAt > at) {
+        return known->second.account;
+      }
+      tokens_.erase(known);
+      return 0;
+    }
+  }
+  KnownToken found;
   bool ok = db_.transaction([&] {
-    return db_.run("SELECT account_id FROM tokens WHERE hash = ? AND expires_at > ?",
-                   {tokenHash, now()}, [&](const Database::Row& row) { account = row.integer(0); });
+    return db_.run("SELECT account_id, expires_at FROM tokens WHERE hash = ? AND expires_at > ?",
+                   {tokenHash, at}, [&](const Database::Row& row) {
+                     found = {row.integer(0), row.real(1)};
+                   });
   });
-  return ok ? std::optional<std::int64_t>(account) : std::nullopt;
+  if (!ok) {
+    return std::nullopt;
+  }
+  // Unknown tokens are not kept: anyone can send those, and they would only fill the memory.
+  if (found.account != 0) {
+    std::lock_guard lock(cacheMutex_);
+    tokens_.emplace(tokenHash, found);
+  }
+  return found.account;
 }
 
+// Inside a transaction: the caller's character, from memory when it has been read before.
 std::optional<Character> GameRoutes::loadCharacter(std::int64_t account) {
+  std::optional<Character> character;
+  {
+    std::lock_guard lock(cacheMutex_);
+    auto known = characters_.find(account);
+    if (known != characters_.end()) {
+      character = known->second;
+    }
+  }
+  if (!character) {
+    character = readCharacter(account);
+    if (!character) {
+      return std::nullopt;
+    }
+    std::lock_guard lock(cacheMutex_);
+    characters_.emplace(account, *character);
+  }
+  // The daily allowance of ad views renews with the (UTC) day.
+  std::string today = dayText(now());
+  if (character->adDay != today) {
+    character->adDay = today;
+    character->adTimes = kDailyAds;
+  }
+  return character;
+}
+
+std::optional<Character> GameRoutes::readCharacter(std::int64_t account) {
   std::optional<Character> character;
   bool ok = db_.run(
       "SELECT c.nick_name, c.level_name, c.tz, c.register_finish, c.level, c.absorb_exp, "
@@ -504,32 +567,34 @@ std::optional<Character> GameRoutes::loadCharacter(std::int64_t account) {
         c.userName = row.text(17);
         character = c;
       });
-  if (!ok || !character) {
-    return std::nullopt;
-  }
-  // The daily allowance of ad views renews with the (UTC) day.
-  std::string today = dayText(now());
-  if (character->adDay != today) {
-    character->adDay = today;
-    character->adTimes = kDailyAds;
-  }
-  return character;
+  return ok ? character : std::nullopt;
 }
 
 bool GameRoutes::saveCharacter(const Character& c) {
-  Json attributes = Json::object();
+  // Written by hand: every save does it on the commit thread, and the names are the fixed field
+  // names above, which need no escaping.
+  std::string attributes = "{";
   for (const auto& [name, value] : c.attributes) {
-    attributes[name] = value;
+    if (attributes.size() > 1) {
+      attributes += ',';
+    }
+    attributes += '"' + name + "\":" + std::to_string(value);
   }
-  return db_.run(
+  attributes += '}';
+  bool saved = db_.run(
       "UPDATE characters SET nick_name = ?, level_name = ?, tz = ?, register_finish = ?, "
       "level = ?, absorb_exp = ?, has_exp = ?, allow_point = ?, ad_count = ?, ad_times = ?, "
       "ad_day = ?, random_min = ?, attributes = ?, last_seen = ?, create_time = ?, "
       "update_time = ?, login_date = ? WHERE account_id = ?",
       {c.nickName.empty() ? Database::Value(nullptr) : Database::Value(c.nickName), c.levelName,
        c.tz, c.registerFinish, c.level, c.absorbExp, c.hasExp, c.allowPoint, c.adCount, c.adTimes,
-       c.adDay, c.randomMin, attributes.dump(), c.lastSeen, c.createTime, c.updateTime, c.loginDate,
+       c.adDay, c.randomMin, attributes, c.lastSeen, c.createTime, c.updateTime, c.loginDate,
        c.userId});
+  if (saved) {
+    std::lock_guard lock(cacheMutex_);
+    characters_.insert_or_assign(c.userId, c);
+  }
+  return saved;
 }
 
 GameRoutes::Json GameRoutes::personJson(const Character& c) const {
@@ -569,14 +634,29 @@ GameRoutes::Json GameRoutes::personJson(const Character& c) const {
 GameRoutes::Reply GameRoutes::atomically(const std::function<bool(Json& reply)>& work) {
   Json reply;
   bool keep = false;
-  bool committed = db_.transaction([&] {
-    keep = work(reply);
-    return keep;
-  });
+  bool committed = false;
+  try {
+    committed = db_.transaction([&] {
+      keep = work(reply);
+      return keep;
+    });
+  } catch (...) {
+    forgetCached();
+    throw;
+  }
+  if (keep && !committed) {
+    forgetCached();
+  }
   if (reply.is_null() || (keep && !committed)) {
     return std::nullopt;
   }
   return reply;
+}
+
+void GameRoutes::forgetCached() {
+  std::lock_guard lock(cacheMutex_);
+  tokens_.clear();
+  characters_.clear();
 }
 
 GameRoutes::Reply GameRoutes::withCharacter(
@@ -715,6 +795,10 @@ GameRoutes::Reply GameRoutes::login(std::int64_t, const Json& body) {
                  {timeText(at), account})) {
       return false;
     }
+    {
+      std::lock_guard lock(cacheMutex_);
+      characters_.erase(account);
+    }
     reply = answer(200, "登录成功");
     reply["token"] = token;
     return true;
@@ -794,7 +878,8 @@ GameRoutes::Reply GameRoutes::editGame(std::int64_t account, const Json& body) {
 GameRoutes::Reply GameRoutes::sumExp(std::int64_t account, const Json& body) {
   int level = intOf(body, "level", -1);
   std::string levelName = textOf(body, "levelName");
-  return withCharacter(account, [&](Character& c, Json& reply) {
+  std::optional<Character> shown;
+  Reply stored = withCharacter(account, [&](Character& c, Json& reply) {
     // One tick at most since the last credited one, whatever total the client claims.
     double at = now();
     if (at - c.lastSeen >= settings_.tickSeconds - settings_.tickTolerance) {
@@ -818,9 +903,13 @@ GameRoutes::Reply GameRoutes::sumExp(std::int64_t account, const Json& body) {
       c.allowPoint += kPointsPerBreakthrough;
     }
     reply = answer(200, "成功");
-    reply["data"] = personJson(c);
+    shown = c;
     return true;
   });
+  if (stored) {
+    stored->shown = std::move(shown);
+  }
+  return stored;
 }
 
 GameRoutes::Reply GameRoutes::addPoint(std::int64_t account, const Json& body) {

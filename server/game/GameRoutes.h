@@ -2,18 +2,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "game/Character.h"
 #include "game/CommitQueue.h"
 #include "game/Database.h"
 #include "game/RouteReply.h"
 #include "game/RuleBook.h"
 #include "game/ServerSettings.h"
 
-struct Character;
 struct RouteRequest;
 
 // Every route of the game: accounts, the character, rankings, ads and items. The bearer token
@@ -25,16 +27,26 @@ class GameRoutes {
 
   // Reads the game data and opens the database, bringing its schema up to date.
   bool open(std::string& error);
+  // The reply to a request, built when called: the JSON text is made by whoever sends it, so
+  // that the commit thread spends its time on storage only.
+  using Rendering = std::function<RouteReply()>;
+
   // Answers a request through done, from any thread: for routes that use the database on the
   // commit thread once the batch holding the request's changes is on disk, for the others
   // (accounts, whose password hashing would hold up a batch) on the calling thread.
-  void handleAsync(const RouteRequest& request, std::function<void(RouteReply)> done);
+  void handleAsync(const RouteRequest& request, std::function<void(Rendering)> done);
   // Answers what is queued and stops the commit thread.
   void drain();
 
  private:
   using Json = nlohmann::json;
-  using Reply = std::optional<Json>;  // nothing: the storage failed
+  // A handler's answer; when `shown` is set, its public record becomes the reply's "data".
+  struct Answer {
+    Answer(Json body) : body(std::move(body)) {}
+    Json body;
+    std::optional<Character> shown;
+  };
+  using Reply = std::optional<Answer>;  // nothing: the storage failed
   using Handler = Reply (GameRoutes::*)(std::int64_t account, const Json& body);
 
   struct Route;
@@ -47,15 +59,19 @@ class GameRoutes {
   };
   static const Route* findRoute(const std::string& path);
   Prepared prepare(const RouteRequest& request) const;
-  RouteReply execute(const Prepared& prepared);
+  Rendering execute(const Prepared& prepared);
+  RouteReply render(Answer answer) const;
 
   double now() const;
   std::optional<std::int64_t> accountOf(const std::string& tokenHash);
   std::optional<Character> loadCharacter(std::int64_t account);
+  std::optional<Character> readCharacter(std::int64_t account);
   bool saveCharacter(const Character& character);
   Json personJson(const Character& character) const;
   // Runs work in one transaction; work fills the reply and says whether to keep its changes.
   Reply atomically(const std::function<bool(Json& reply)>& work);
+  // Drops the in-memory copies, which may then be ahead of what the database kept.
+  void forgetCached();
   // Loads the caller's created character, lets change decide, stores it when change says so.
   Reply withCharacter(std::int64_t account,
                       const std::function<bool(Character& character, Json& reply)>& change);
@@ -81,4 +97,15 @@ class GameRoutes {
   RuleBook rules_;
   Database db_;
   CommitQueue commits_{db_};
+
+  // Write-through copies of stored tokens and characters, so that a tick costs the commit thread
+  // one UPDATE and no SELECT. They change only inside a transaction and are dropped whenever a
+  // transaction or a batch fails to commit.
+  struct KnownToken {
+    std::int64_t account = 0;
+    double expiresAt = 0;
+  };
+  std::mutex cacheMutex_;
+  std::unordered_map<std::string, KnownToken> tokens_;
+  std::unordered_map<std::int64_t, Character> characters_;
 };

@@ -81,13 +81,15 @@ class Session : public std::enable_shared_from_this<Session> {
     bool keepAlive = request.keep_alive();
     std::string method = routed.method;
     std::string path = routed.path;
-    routes_.handleAsync(
-        routed, [self = shared_from_this(), method, path, keepAlive, started](RouteReply reply) {
-          asio::post(self->stream_.get_executor(),
-                     [self, method, path, keepAlive, started, reply = std::move(reply)]() mutable {
-                       self->respond(method, path, std::move(reply), keepAlive, started);
-                     });
-        });
+    // The reply is rendered on this connection's thread, not on the commit thread that may
+    // have produced it.
+    routes_.handleAsync(routed, [self = shared_from_this(), method, path, keepAlive,
+                                 started](GameRoutes::Rendering reply) {
+      asio::post(self->stream_.get_executor(),
+                 [self, method, path, keepAlive, started, reply = std::move(reply)] {
+                   self->respond(method, path, reply(), keepAlive, started);
+                 });
+    });
   }
 
   void respond(const std::string& method, const std::string& path, RouteReply reply, bool keepAlive,

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "game/Database.h"
 #include "server/ScopedServer.h"
 
 using nlohmann::json;
@@ -614,4 +615,33 @@ TEST(GameRoutes, ItemsBelongToTheTokenOnly) {
   EXPECT_EQ(itemsOf(alice).size(), 1u);
   EXPECT_NE(codeOf(server.post("/system/my/deleteItem", target, alice)), 200);
   EXPECT_EQ(itemsOf(bob).size(), 1u);
+}
+
+// Characters are also kept in memory; every answer must match what the database holds, also
+// after a login changes the row and after a refusal that had already credited a tick.
+TEST(GameRoutes, AnswersStayInStepWithTheStoredCharacter) {
+  ScopedServer server;
+  std::string token = server.newPlayer("steady", "稳固");
+  cultivate(server, token, 30);
+  server.advance(5);
+  auto refused =
+      server.post("/system/user/sumExp", {{"level", 9}, {"levelName", "x"}, {"hasExp", 0}}, token);
+  EXPECT_NE(codeOf(refused), 200);
+  server.advance(3 * 24 * 3600);
+  std::string again = server.login("steady");
+  json shown = server.user(token);
+  EXPECT_EQ(shown["loginDate"], server.user(again)["loginDate"]);
+
+  Database db;
+  std::string error;
+  ASSERT_TRUE(db.open((server.folder() / "game.db").string(), error)) << error;
+  std::int64_t stored = -1;
+  std::string loginDate;
+  ASSERT_TRUE(db.run("SELECT has_exp, login_date FROM characters WHERE nick_name = ?", {"稳固"},
+                     [&](const Database::Row& row) {
+                       stored = row.integer(0);
+                       loginDate = row.text(1);
+                     }));
+  EXPECT_EQ(shown["hasExp"].get<std::int64_t>(), stored);
+  EXPECT_EQ(shown["loginDate"].get<std::string>(), loginDate);
 }
