@@ -13,6 +13,11 @@
 #include "ads/广告.h"
 #include "api/apiControl.h"
 #include "core/Loom.h"
+#include "cultivation/mainControl.h"
+#include "cultivation/offControl.h"
+#include "cultivation/rankControl.h"
+#include "cultivation/rewardControl.h"
+#include "cultivation/roleCheck.h"
 #include "data/loadJson.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -61,6 +66,56 @@ void registerLogin(engine::ComponentRegistry& registry) {
   registry.setFinder("广告", [] { return &广告::Instance(); });
 }
 
+void registerInnerView(engine::ComponentRegistry& registry) {
+  registry.add<roleCheck>("roleCheck");
+  registry.addOperation("roleCheck", "add", [](engine::Component& page, const std::string& field) {
+    static_cast<roleCheck&>(page).add(field);
+  });
+  registry.addOperation("roleCheck", "minus",
+                        [](engine::Component& page, const std::string& field) {
+                          static_cast<roleCheck&>(page).minus(field);
+                        });
+  registry.addOperation("roleCheck", "check", [](engine::Component& page, const std::string&) {
+    static_cast<roleCheck&>(page).check();
+  });
+}
+
+void registerRankings(engine::ComponentRegistry& registry) {
+  registry.add<rankControl>("rankControl");
+  registry.addOperation("rankControl", "singleSearch",
+                        [](engine::Component& page, const std::string&) {
+                          static_cast<rankControl&>(page).singleSearch();
+                        });
+  registry.addOperation("rankControl", "totalSearch",
+                        [](engine::Component& page, const std::string&) {
+                          static_cast<rankControl&>(page).totalSearch();
+                        });
+  registry.addOperation("rankControl", "searchSeed",
+                        [](engine::Component& page, const std::string&) {
+                          static_cast<rankControl&>(page).searchSeed();
+                        });
+}
+
+void registerMainPage(engine::ComponentRegistry& registry) {
+  registry.add<mainControl>("mainControl");
+  registry.addOperation("mainControl", "consume", [](engine::Component& page, const std::string&) {
+    static_cast<mainControl&>(page).consume();
+  });
+  registry.addOperation("mainControl", "addPage",
+                        [](engine::Component& page, const std::string& name) {
+                          static_cast<mainControl&>(page).addPage(name);
+                        });
+  registry.addOperation("mainControl", "jumpPage",
+                        [](engine::Component& page, const std::string& name) {
+                          static_cast<mainControl&>(page).jumpPage(name);
+                        });
+  registry.add<offControl>("offControl");
+  registry.addOperation("offControl", "offUp", [](engine::Component& panel, const std::string&) {
+    static_cast<offControl&>(panel).offUp();
+  });
+  registry.add<rewardControl>("rewardControl");
+}
+
 }  // namespace
 
 void Game::registerComponents(engine::ComponentRegistry& registry) {
@@ -80,6 +135,9 @@ void Game::registerComponents(engine::ComponentRegistry& registry) {
                         [](engine::Component& page, const std::string&) {
                           static_cast<rolePageControl&>(page).checkNext();
                         });
+  registerInnerView(registry);
+  registerRankings(registry);
+  registerMainPage(registry);
 }
 
 void Game::start(engine::Engine&) {

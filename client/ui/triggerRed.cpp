@@ -6,7 +6,8 @@
 #include "platform/widgets/Animator.h"
 
 void triggerRed::configure(engine::LayoutFields& fields) {
-  type = fields.text("type", type);
+  // "type" names the component in a layout, so the sender comes under its own key.
+  type = fields.text("sender", type);
 }
 
 void triggerRed::awake() {

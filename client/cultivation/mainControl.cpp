@@ -1,0 +1,221 @@
+#include "cultivation/mainControl.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "api/ApiClient.h"
+#include "api/ApiRequest.h"
+#include "api/ResultUserData.h"
+#include "core/global.h"
+#include "data/loadJson.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/LayoutFields.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Scene.h"
+#include "platform/WallClock.h"
+#include "platform/widgets/Slider.h"
+#include "platform/widgets/Text.h"
+#include "ui/tooltip.h"
+#include "ui/uiControl.h"
+
+namespace {
+
+constexpr std::string_view kBarHolder = "Canvas/主页/中/中上";
+constexpr std::string_view kBarPath = "A/B";
+
+void write(const engine::Ref<engine::Text>& widget, std::string text) {
+  if (engine::Text* shown = widget.get()) {
+    shown->setText(std::move(text));
+  }
+}
+
+const PersonData* levelRow(const std::vector<PersonData>* table, int level) {
+  if (table == nullptr) {
+    return nullptr;
+  }
+  const auto row = std::find_if(table->begin(), table->end(),
+                                [level](const PersonData& entry) { return entry.level == level; });
+  return row != table->end() ? &*row : nullptr;
+}
+
+ApiRequest sumExp(const updateExp& body) {
+  ApiRequest request(global::url + "/system/user/sumExp");
+  request.setBody(body);
+  return request;
+}
+
+}  // namespace
+
+void mainControl::configure(engine::LayoutFields& fields) {
+  const auto text = [&fields](const char* key, engine::Ref<engine::Text>& widget) {
+    fields.object(key, [&widget](engine::GameObject* found) {
+      widget = found->getComponent<engine::Text>();
+    });
+  };
+  text("roleName", roleName);
+  text("rolelv", rolelv);
+  text("absorbExp", absorbExp);
+  text("hasExp", hasExp);
+  text("consumeExp", consumeExp);
+  fields.object("off", [this](engine::GameObject* found) { off = found; });
+}
+
+void mainControl::awake() {
+  engine::GameObject* holder = engine::Engine::current().scene().find(kBarHolder);
+  engine::GameObject* bar = holder != nullptr ? holder->find(kBarPath) : nullptr;
+  pb = bar != nullptr ? bar->getComponent<engine::Slider>() : nullptr;
+  if (!pb) {
+    engine::Log::error("mainControl: no slider at " + std::string(kBarHolder) + "/" +
+                       std::string(kBarPath));
+  }
+}
+
+void mainControl::onEnable() {
+  // The page is active now, so the accessor finds and registers this controller.
+  Instance();
+  loadJson& data = loadJson::Instance();
+  userData = &data.userData;
+  personDataList = &data.personDataList;
+  // The main city's lobby and online list join here, before the display refresh.
+  updateUI();
+  loadJson::OnloadDataComplete.subscribe({this, &mainControl::updateUI});
+}
+
+void mainControl::onDisable() {
+  loadJson::OnloadDataComplete.unsubscribe({this, &mainControl::updateUI});
+}
+
+void mainControl::start() {
+  loadJson::Instance().UpdateOpenRed("内视", userData->allowPoint >= 1);
+  if (userData->hasExp != 0) {
+    showOffline(true);
+  } else {
+    startFlag = true;
+  }
+}
+
+void mainControl::fixedUpdate() {
+  if (startFlag) {
+    absorb();
+  }
+  // The online grid's step follows here, absorbing or not.
+}
+
+void mainControl::absorb() {
+  absorbTime += engine::Engine::current().clock().fixedDeltaTime();
+  calcTime = absorbTime / stopTime;
+  if (calcTime > 1) {
+    absorbTime = 0;
+    userData->hasExp += userData->absorbExp;
+    write(hasExp, "拥有灵气: " + std::to_string(userData->hasExp));
+    upExp.userId = userData->userId;
+    upExp.hasExp = userData->hasExp;
+    upExp.level = -1;
+    upExp.levelName.clear();
+    engine::Ref<mainControl> self = this;
+    ApiClient::Post<ResultUserData>(sumExp(upExp)).Then([self](const ResultUserData& reply) {
+      if (reply.code != 200) {
+        uiControl::Instance().jumpPage("登入");
+      } else if (mainControl* page = self.get()) {
+        page->userData->hasExp = reply.data.hasExp;
+      }
+    });
+  }
+  if (engine::Slider* bar = pb.get()) {
+    bar->setValue(calcTime);
+  }
+}
+
+void mainControl::updateUI() {
+  userData = &loadJson::Instance().userData;
+  personData = levelRow(personDataList, userData->level);
+  if (personData == nullptr) {
+    return;
+  }
+  write(roleName, userData->nickName);
+  write(rolelv, personData->levelName);
+  write(absorbExp, "吸纳灵气: " + std::to_string(userData->absorbExp));
+  write(hasExp, "拥有灵气: " + std::to_string(userData->hasExp));
+  write(consumeExp, "渡劫消耗: " + std::to_string(personData->exp));
+}
+
+void mainControl::consume() {
+  if (personData == nullptr) {
+    return;
+  }
+  const int cost = personData->exp;
+  if (userData->hasExp < cost) {
+    return;
+  }
+  // At the peak there is no row to rise to: nothing may change without its upload.
+  const PersonData* next = levelRow(personDataList, userData->level + 1);
+  if (next == nullptr) {
+    tooltip::Instance().openError("道友已至此界巅峰，前路未开");
+    return;
+  }
+  userData->hasExp -= cost;
+  userData->level += 1;
+  upExpForConsume.userId = userData->userId;
+  upExpForConsume.hasExp = userData->hasExp;
+  upExpForConsume.level = userData->level;
+  upExpForConsume.levelName = next->levelName;
+  personData = next;
+  engine::Ref<mainControl> self = this;
+  ApiClient::Post<ResultUserData>(sumExp(upExpForConsume))
+      .Then([self](const ResultUserData& reply) {
+        if (reply.code != 200) {
+          tooltip::Instance().openError("系统升级或则是网络不行");
+        } else if (mainControl* page = self.get()) {
+          page->userData->hasExp = reply.data.hasExp;
+          page->userData->level = reply.data.level;
+        }
+      });
+  updateUI();
+  loadJson::Instance().UpdateOpenRed("内视", true);
+}
+
+void mainControl::addPage(const std::string& page) {
+  uiControl::Instance().addPage(page);
+}
+
+void mainControl::jumpPage(const std::string& page) {
+  uiControl::Instance().jumpPage(page);
+}
+
+void mainControl::onApplicationPause(bool paused) {
+  engine::Engine& engine = engine::Engine::current();
+  startFlag = false;
+  const long long now = engine.wallClock().unixSeconds();
+  if (paused) {
+    // Kept as decimal text: a float would round to multiples of 128 seconds.
+    engine.preferences().setString(offTimeKey, std::to_string(now));
+    showOffline(false);
+    return;
+  }
+  if (now - storedOffTime() > offlineAfter) {
+    showOffline(true);
+  } else {
+    startFlag = true;
+  }
+}
+
+long long mainControl::storedOffTime() const {
+  const engine::Preferences& preferences = engine::Engine::current().preferences();
+  const std::string text = preferences.getString(offTimeKey);
+  long long seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (!text.empty() && error == std::errc() && end == text.data() + text.size()) {
+    return seconds;
+  }
+  return static_cast<long long>(std::floor(preferences.getFloat(offTimeKey)));
+}
+
+void mainControl::showOffline(bool shown) {
+  if (off != nullptr) {
+    off->setActive(shown);
+  }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Singleton.h"
+#include "data/PersonData.h"
+#include "data/updateExp.h"
+#include "platform/Ref.h"
+
+namespace engine {
+class GameObject;
+class Slider;
+class Text;
+}  // namespace engine
+
+// The main page: absorbs spirit energy in fixed ticks while in the foreground, uploads each new
+// total, and spends it on breakthroughs. Decides at start and on every resume whether the
+// offline-earnings panel comes first.
+class mainControl : public engine::Cloneable<mainControl, Singleton<mainControl>> {
+ public:
+  // The preference holding the moment of the last pause, in whole seconds since 1970.
+  static constexpr const char* offTimeKey = "offTime";
+  // An absence longer than this many seconds shows the offline-earnings panel.
+  static constexpr long long offlineAfter = 180;
+
+  PersonData* userData = nullptr;
+  std::vector<PersonData>* personDataList = nullptr;
+  // The level table's row for the character's level; absent when the table has none.
+  const PersonData* personData = nullptr;
+
+  float absorbTime = 0;
+  float stopTime = 5;
+  float calcTime = 0;
+  // Absorption runs only while set (the hook start() takes the plain name).
+  bool startFlag = false;
+  updateExp upExp;
+  updateExp upExpForConsume;
+
+  engine::Ref<engine::Text> roleName, rolelv, absorbExp, hasExp, consumeExp;
+  engine::Ref<engine::Slider> pb;
+  engine::GameObject* off = nullptr;
+
+  void consume();
+  void addPage(const std::string& page);
+  void jumpPage(const std::string& page);
+  void absorb();
+  void updateUI();
+
+  void configure(engine::LayoutFields& fields) override;
+
+ protected:
+  // Finds the tick bar. Replaces the singleton's own registration: Instance registers.
+  void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void start() override;
+  void fixedUpdate() override;
+  void onApplicationPause(bool paused) override;
+
+ private:
+  void showOffline(bool shown);
+  // The stored moment of the last pause; an older build stored it as a float.
+  long long storedOffTime() const;
+};

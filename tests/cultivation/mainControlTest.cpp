@@ -1,0 +1,197 @@
+#include "cultivation/mainControl.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "api/Result.h"
+#include "api/ResultUserData.h"
+#include "cultivation/mainPageTest.h"
+#include "data/PersonData.h"
+#include "data/loadJson.h"
+#include "platform/Preferences.h"
+#include "platform/widgets/Slider.h"
+
+namespace {
+
+constexpr std::string_view kBreakthrough = "Canvas/主页/中/渡劫";
+constexpr std::string_view kRedDot = "Canvas/主页/底栏/内视/红点";
+constexpr std::string_view kLevelName = "Canvas/主页/rolelv";
+constexpr int kFirstCost = 100;
+
+class mainControlTest : public mainPageTest {
+ protected:
+  // A character whose server record holds the cost of its first breakthrough.
+  void enterWithCost(const std::string& account) {
+    createCharacter(account, "青玄");
+    seconds = seconds + 50;
+    const ResultUserData earned = post<ResultUserData>("/system/user/offUpLine", PersonData{});
+    ASSERT_EQ(earned.data.hasExp, kFirstCost);
+    loadJson::Instance().userData = earned.data;
+    engine().step(0.02f);
+    uiControl::Instance().jumpPage("主页");
+    engine().step(0.02f);
+    ASSERT_TRUE(settleAll());
+    object(kOff).setActive(false);
+  }
+};
+
+TEST_F(mainControlTest, TicksEveryFiveSecondsOfGameTimeWithOneUploadEach) {
+  enter("main-tick");
+  ASSERT_TRUE(page().startFlag);
+  run(2.5f);
+  EXPECT_NEAR(page().pb->value(), 0.5f, 0.01f);
+  run(2.4f);
+  EXPECT_EQ(localExp(), 0);
+  run(0.2f);
+  EXPECT_EQ(localExp(), 10);
+  EXPECT_EQ(text(kHasExp), "拥有灵气: 10");
+  EXPECT_EQ(page().upExp.level, -1);
+  EXPECT_EQ(page().upExp.levelName, "");
+  EXPECT_EQ(page().upExp.hasExp, 10);
+  // The overshoot is dropped: the bar restarts near empty.
+  EXPECT_LT(page().calcTime, 0.1f);
+  ASSERT_TRUE(settleAll());
+  run(5.0f);
+  ASSERT_TRUE(settleAll());
+  EXPECT_EQ(localExp(), 20);
+  // The server credited each tick, so each one sent its upload.
+  EXPECT_EQ(gameInfo().user.hasExp, 20);
+  EXPECT_EQ(gameInfo().user.level, 1);
+}
+
+TEST_F(mainControlTest, ARefusedTickUploadOpensTheLoginPage) {
+  enter("main-tick-refused");
+  ASSERT_TRUE(settleAll());
+  http().clearDefaultHeaders();
+  run(5.1f);
+  ASSERT_TRUE(settleAll());
+  EXPECT_TRUE(active("Canvas/登入"));
+  EXPECT_FALSE(active(kPage));
+  EXPECT_EQ(page().upExp.hasExp, 10);
+}
+
+TEST_F(mainControlTest, StoredEnergyShowsTheOfflinePanelBeforeAbsorbing) {
+  struct Case {
+    int hasExp;
+    bool panel;
+  };
+  for (const Case c : {Case{0, false}, Case{30, true}}) {
+    SCOPED_TRACE(c.hasExp);
+    TearDown();
+    SetUp();
+    enter("main-start", c.hasExp);
+    EXPECT_EQ(active(kOff), c.panel);
+    EXPECT_EQ(page().startFlag, !c.panel);
+    if (!c.panel) {
+      run(5.1f);
+      EXPECT_EQ(localExp(), 10);
+    }
+    // The offline reply lets absorption run.
+    ASSERT_TRUE(settleAll());
+    EXPECT_TRUE(page().startFlag);
+  }
+}
+
+TEST_F(mainControlTest, BreakthroughWithExactlyTheCostRaisesTheLevelAndLightsTheRedDot) {
+  enterWithCost("main-up");
+  loadJson::Instance().UpdateOpenRed("内视", false);
+  ASSERT_FALSE(active(kRedDot));
+  tap(kBreakthrough);
+  // Shown at once, before the reply.
+  EXPECT_EQ(localExp(), 0);
+  EXPECT_EQ(loadJson::Instance().userData.level, 2);
+  EXPECT_EQ(text(kLevelName), "炼气二阶");
+  EXPECT_TRUE(active(kRedDot));
+  EXPECT_EQ(page().upExpForConsume.levelName, "炼气二阶");
+  ASSERT_TRUE(settleAll());
+  EXPECT_FALSE(active(kError));
+  const PersonData stored = gameInfo().user;
+  EXPECT_EQ(stored.level, 2);
+  EXPECT_EQ(stored.allowPoint, 5);
+}
+
+TEST_F(mainControlTest, BreakthroughOneShortChangesNothing) {
+  enterWithCost("main-short");
+  ASSERT_TRUE(settleAll());
+  loadJson::Instance().userData.hasExp = kFirstCost - 1;
+  tap(kBreakthrough);
+  EXPECT_EQ(http().outstanding(), 0);
+  EXPECT_EQ(localExp(), kFirstCost - 1);
+  EXPECT_EQ(loadJson::Instance().userData.level, 1);
+  EXPECT_FALSE(active(kError));
+}
+
+TEST_F(mainControlTest, RefusedBreakthroughKeepsTheLocalLevelAndSaysSo) {
+  enter("main-refused");
+  // The server holds nothing, so it refuses what the client claims.
+  loadJson::Instance().userData.hasExp = kFirstCost;
+  tap(kBreakthrough);
+  ASSERT_TRUE(settleAll());
+  EXPECT_TRUE(active(kError));
+  EXPECT_EQ(text(kError), "系统升级或则是网络不行");
+  EXPECT_EQ(loadJson::Instance().userData.level, 2);
+  EXPECT_EQ(localExp(), 0);
+  EXPECT_EQ(gameInfo().user.level, 1);
+}
+
+TEST_F(mainControlTest, AtThePeakBreakthroughSendsNothingAndSaysSo) {
+  enter("main-peak");
+  ASSERT_TRUE(settleAll());
+  PersonData& user = loadJson::Instance().userData;
+  const PersonData& peak = loadJson::Instance().personDataList.back();
+  user.level = peak.level;
+  user.hasExp = peak.exp;
+  loadJson::Instance().needUpdate();
+  tap(kBreakthrough);
+  EXPECT_EQ(http().outstanding(), 0);
+  EXPECT_EQ(user.level, peak.level);
+  EXPECT_EQ(user.hasExp, peak.exp);
+  EXPECT_TRUE(active(kError));
+}
+
+TEST_F(mainControlTest, ResumeShowsTheOfflinePanelOnlyAfterThreeMinutesAway) {
+  struct Case {
+    int awaySeconds;
+    bool panel;
+  };
+  // 170 and 200 seconds sit between multiples of 128, where a float store decided by chance.
+  for (const Case c : {Case{10, false}, Case{170, false}, Case{200, true}, Case{600, true}}) {
+    SCOPED_TRACE(c.awaySeconds);
+    TearDown();
+    SetUp();
+    enter("main-away");
+    engine().pause();
+    EXPECT_FALSE(page().startFlag);
+    EXPECT_FALSE(active(kOff));
+    engine().wallClock().advance(std::chrono::seconds(c.awaySeconds));
+    engine().resume();
+    EXPECT_EQ(active(kOff), c.panel);
+    EXPECT_EQ(page().startFlag, !c.panel);
+    ASSERT_TRUE(settleAll());
+  }
+}
+
+TEST_F(mainControlTest, ResumeWithoutAStoredTimeShowsTheOfflinePanel) {
+  enter("main-nokey");
+  engine().pause();
+  engine().preferences().deleteKey(mainControl::offTimeKey);
+  engine().resume();
+  EXPECT_TRUE(active(kOff));
+  EXPECT_FALSE(page().startFlag);
+}
+
+TEST_F(mainControlTest, ResumeReadsATimeAnOlderBuildStoredAsAFloat) {
+  enter("main-float");
+  engine().pause();
+  const auto now = static_cast<float>(engine().wallClock().unixSeconds());
+  engine().preferences().setFloat(mainControl::offTimeKey, now);
+  engine().wallClock().advance(std::chrono::seconds(10));
+  engine().resume();
+  EXPECT_FALSE(active(kOff));
+  EXPECT_TRUE(page().startFlag);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "cultivation/roleCheck.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "account/GameScene.h"
+#include "api/Result.h"
+#include "core/Delegate.h"
+#include "core/global.h"
+#include "data/loadJson.h"
+#include "data/updateExp.h"
+#include "game/GameServer.h"
+#include "game/ServerSettings.h"
+#include "ui/uiControl.h"
+
+namespace {
+
+constexpr std::string_view kPage = "Canvas/内视";
+constexpr std::string_view kSubmit = "Canvas/内视/下/确定";
+constexpr std::string_view kRaiseJlg = "Canvas/内视/中/内容/lgzz/jlg加";
+constexpr std::string_view kLowerHp = "Canvas/内视/中/内容/rwzz/hp减";
+constexpr std::string_view kHint = "Canvas/内视/中/提示";
+constexpr std::string_view kPoints = "Canvas/内视/下/syds";
+constexpr std::string_view kSuccess = "Canvas/通用信息组件/topDownSuccess";
+constexpr std::string_view kError = "Canvas/通用信息组件/topDownError";
+constexpr std::string_view kEntered = "凝神静气,上观天地，内视五脏六腑，你成功进入人体小世界";
+
+struct Redraws {
+  int count = 0;
+  void heard() { ++count; }
+};
+
+// The shipped layout over a game server whose clock the test moves, so that a character can
+// earn a breakthrough and its points without waiting.
+class roleCheckTest : public GameScene {
+ protected:
+  void beforeStart() override {
+    ServerSettings settings;
+    settings.port = 0;
+    settings.databasePath = ":memory:";
+    settings.clock = [this] { return seconds.load(); };
+    timed = std::make_unique<GameServer>(settings);
+    std::string error;
+    ASSERT_TRUE(timed->start(error)) << error;
+    global::url = "http://127.0.0.1:" + std::to_string(timed->port());
+  }
+  void TearDown() override {
+    GameScene::TearDown();
+    timed.reset();
+  }
+
+  roleCheck& page() { return *object(kPage).getComponent<roleCheck>(); }
+  void open() {
+    uiControl::Instance().jumpPage("内视");
+    ASSERT_TRUE(settleAll());
+  }
+  // A character that has broken through once and holds its five points.
+  PersonData characterWithPoints(const std::string& account) {
+    createCharacter(account, "青玄");
+    seconds = seconds + 1000;
+    post<Result>("/system/user/offUpLine", PersonData{});
+    const Result up = post<Result>("/system/user/sumExp", updateExp{-1, 2, "炼气二阶", 0});
+    EXPECT_EQ(up.code, 200) << up.msg;
+    const PersonData person = gameInfo().user;
+    EXPECT_EQ(person.allowPoint, 5);
+    return person;
+  }
+
+  std::atomic<double> seconds = 1'000'000;
+  std::unique_ptr<GameServer> timed;
+};
+
+TEST_F(roleCheckTest, OpeningShowsTheServerRecordAndHidesTheControlsWithoutPoints) {
+  const PersonData person = createCharacter("inner-a", "青玄");
+  open();
+  EXPECT_EQ(text(kSuccess), kEntered);
+  EXPECT_EQ(text("Canvas/内视/上/nickName"), "青玄");
+  EXPECT_EQ(text("Canvas/内视/上/levelName"), person.levelName);
+  EXPECT_EQ(text("Canvas/内视/上/xtzz"), "凡体");
+  EXPECT_EQ(text("Canvas/内视/中/内容/lgzz/jlg"), "金灵根: 4");
+  EXPECT_EQ(text("Canvas/内视/中/内容/rwzz/dc"), "物攻: 2 - 7");
+  EXPECT_EQ(text("Canvas/内视/中/内容/rwzz/mc"), "法攻: 3 -6");
+  EXPECT_EQ(text("Canvas/内视/中/内容/jyzz/xslq"), "吸收灵气: 10");
+  EXPECT_EQ(text(kPoints), "剩余点数: 0");
+  for (std::string_view control : {kRaiseJlg, kLowerHp, kHint, kSubmit}) {
+    EXPECT_FALSE(active(control)) << control;
+  }
+  // The edited record and the baseline are separate copies.
+  page().userData.jlg = 99;
+  EXPECT_EQ(page().normalUserData.jlg, 4);
+}
+
+TEST_F(roleCheckTest, RaisingSpendsPointsAndLoweringStopsAtTheOpeningValues) {
+  characterWithPoints("inner-b");
+  open();
+  for (std::string_view control : {kRaiseJlg, kLowerHp, kHint, kSubmit}) {
+    EXPECT_TRUE(active(control)) << control;
+  }
+  for (int i = 0; i < 6; ++i) {
+    tap(kRaiseJlg);
+  }
+  EXPECT_EQ(page().userData.jlg, 9);
+  EXPECT_EQ(page().userData.allowPoint, 0);
+  EXPECT_EQ(text("Canvas/内视/中/内容/lgzz/jlg"), "金灵根: 9");
+  EXPECT_EQ(text(kPoints), "剩余点数: 0");
+  // With the last point spent the controls stay until a submit.
+  EXPECT_TRUE(active(kRaiseJlg));
+
+  page().minus("jlg");
+  page().minus("jlg");
+  page().add("hp");
+  page().add("hp");
+  for (int i = 0; i < 3; ++i) {
+    tap(kLowerHp);
+  }
+  EXPECT_EQ(page().userData.hp, 35);
+  EXPECT_EQ(page().userData.allowPoint, 2);
+  // Not raised in this visit: nothing to take back.
+  page().minus("mlg");
+  EXPECT_EQ(page().userData.mlg, 10);
+  EXPECT_EQ(page().userData.allowPoint, 2);
+}
+
+TEST_F(roleCheckTest, AControlNamingNoIntegerFieldChangesNothing) {
+  characterWithPoints("inner-c");
+  open();
+  for (const char* field : {"nickName", "noSuchField", "currentHp", ""}) {
+    page().add(field);
+    page().minus(field);
+    EXPECT_EQ(page().userData.allowPoint, 5) << field;
+    EXPECT_EQ(page().userData.nickName, "青玄") << field;
+  }
+}
+
+TEST_F(roleCheckTest, TheServerAcceptsSpentPointsAndTheMainPageIsTold) {
+  characterWithPoints("inner-d");
+  open();
+  Redraws redraws;
+  loadJson::OnloadDataComplete.subscribe(Act<>(&redraws, &Redraws::heard));
+  page().add("jlg");
+  page().add("hp");
+  page().add("hp");
+  tap(kSubmit);
+  // The logged-in record is replaced at once, before the reply.
+  EXPECT_EQ(loadJson::Instance().userData.hp, 37);
+  EXPECT_EQ(loadJson::Instance().userData.allowPoint, 2);
+  ASSERT_TRUE(settleAll());
+  EXPECT_EQ(text(kSuccess), "加点成功");
+  loadJson::OnloadDataComplete.unsubscribe(Act<>(&redraws, &Redraws::heard));
+  EXPECT_EQ(redraws.count, 1);
+  const PersonData stored = gameInfo().user;
+  EXPECT_EQ(stored.jlg, 5);
+  EXPECT_EQ(stored.hp, 37);
+  EXPECT_EQ(stored.allowPoint, 2);
+  // Still points left: the controls stay.
+  EXPECT_TRUE(active(kSubmit));
+
+  // The baseline is the opening record: a submitted point can be taken back and sent again.
+  page().minus("hp");
+  EXPECT_EQ(page().userData.allowPoint, 3);
+  tap(kSubmit);
+  ASSERT_TRUE(settleAll());
+  EXPECT_EQ(text(kError), "加点不合法");
+  EXPECT_EQ(gameInfo().user.hp, 37);
+  EXPECT_EQ(loadJson::Instance().userData.hp, 36);
+}
+
+TEST_F(roleCheckTest, SpendingEveryPointHidesTheControlsAfterSubmit) {
+  characterWithPoints("inner-e");
+  open();
+  for (int i = 0; i < 5; ++i) {
+    page().add("mp");
+  }
+  tap(kSubmit);
+  for (std::string_view control : {kRaiseJlg, kLowerHp, kHint, kSubmit}) {
+    EXPECT_FALSE(active(control)) << control;
+  }
+  ASSERT_TRUE(settleAll());
+  EXPECT_EQ(gameInfo().user.allowPoint, 0);
+}
+
+TEST_F(roleCheckTest, ARefusedInfoReplyKeepsTheSheet) {
+  createCharacter("inner-f", "青玄");
+  http().setDefaultHeader("Authorization", "Bearer stale");
+  open();
+  EXPECT_NE(text(kSuccess), kEntered);
+  EXPECT_EQ(text("Canvas/内视/中/内容/lgzz/jlg"), "金灵根: 0");
+  EXPECT_FALSE(active(kSubmit));
+}
+
+}  // namespace
