@@ -147,46 +147,46 @@ void LayoutLoader::buildObjects(const json& list, GameObject* parent) {
     failAt(parent != nullptr ? parent->path() : "(top)", "expected a list of objects");
     return;
   }
-  for (const json& spec : list) {
-    buildObject(spec, parent);
+  for (const json& entry : list) {
+    buildObject(entry, parent);
   }
 }
 
-void LayoutLoader::buildObject(const json& spec, GameObject* parent) {
+void LayoutLoader::buildObject(const json& entry, GameObject* parent) {
   const std::string parentPath = parent != nullptr ? parent->path() : "(top)";
-  if (spec.is_object() && spec.contains("include")) {
-    for (const std::string& key : unknownKeys(spec, {"include"})) {
+  if (entry.is_object() && entry.contains("include")) {
+    for (const std::string& key : unknownKeys(entry, {"include"})) {
       failAt(parentPath, "include: unknown key " + inQuotes(key));
     }
-    if (!spec["include"].is_string()) {
+    if (!entry["include"].is_string()) {
       failAt(parentPath, "include: expected a file name");
       return;
     }
-    buildFile(files_.back().parent_path() / spec["include"].get<std::string>(), parent);
+    buildFile(files_.back().parent_path() / entry["include"].get<std::string>(), parent);
     return;
   }
-  if (!spec.is_object() || !spec.contains("name") || !spec["name"].is_string()) {
+  if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
     failAt(parentPath, "expected an object with a \"name\"");
     return;
   }
-  auto created = std::make_unique<GameObject>(spec["name"].get<std::string>());
+  auto created = std::make_unique<GameObject>(entry["name"].get<std::string>());
   GameObject& object = parent != nullptr ? parent->addChild(std::move(created)) : *created;
   if (parent == nullptr) {
     tops_.push_back(std::move(created));
   }
   for (const std::string& key :
-       unknownKeys(spec, {"name", "active", "rect", "components", "children"})) {
+       unknownKeys(entry, {"name", "active", "rect", "components", "children"})) {
     fail(object, "unknown key " + inQuotes(key));
   }
-  if (spec.contains("active")) {
-    if (spec["active"].is_boolean()) {
-      object.setActive(spec["active"].get<bool>());
+  if (entry.contains("active")) {
+    if (entry["active"].is_boolean()) {
+      object.setActive(entry["active"].get<bool>());
     } else {
       fail(object, "active: expected true or false");
     }
   }
-  if (spec.contains("rect")) {
-    const json& rect = spec["rect"];
+  if (entry.contains("rect")) {
+    const json& rect = entry["rect"];
     if (rect.is_array() && rect.size() == 4 &&
         std::all_of(rect.begin(), rect.end(), [](const json& v) { return v.is_number(); })) {
       object.setLocalPosition({rect[0].get<float>(), rect[1].get<float>(), 0});
@@ -195,11 +195,11 @@ void LayoutLoader::buildObject(const json& spec, GameObject* parent) {
       fail(object, "rect: expected [x, y, w, h]");
     }
   }
-  if (spec.contains("components")) {
-    buildComponents(spec["components"], object);
+  if (entry.contains("components")) {
+    buildComponents(entry["components"], object);
   }
-  if (spec.contains("children")) {
-    buildObjects(spec["children"], &object);
+  if (entry.contains("children")) {
+    buildObjects(entry["children"], &object);
   }
 }
 
@@ -208,12 +208,12 @@ void LayoutLoader::buildComponents(const json& list, GameObject& object) {
     fail(object, "components: expected a list");
     return;
   }
-  for (const json& spec : list) {
-    if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string()) {
+  for (const json& entry : list) {
+    if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
       fail(object, "expected a component with a \"type\"");
       continue;
     }
-    const auto type = spec["type"].get<std::string>();
+    const auto type = entry["type"].get<std::string>();
     auto created = registry_.create(type);
     if (!created) {
       fail(object, "unknown component type " + inQuotes(type));
@@ -222,7 +222,7 @@ void LayoutLoader::buildComponents(const json& list, GameObject& object) {
     // The object is detached, so attaching runs no hook; bindings made by configure() can
     // then tell when their object is gone.
     Component& component = object.addComponent(std::move(created));
-    LayoutFields fields(spec, object, *this);
+    LayoutFields fields(entry, object, *this);
     component.configure(fields);
     for (const std::string& key : fields.unreadKeys()) {
       fail(object, type + ": unknown key " + inQuotes(key));

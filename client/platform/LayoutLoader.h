@@ -67,7 +67,7 @@ class LayoutLoader {
 
   void buildFile(const std::filesystem::path& file, GameObject* parent);
   void buildObjects(const nlohmann::json& list, GameObject* parent);
-  void buildObject(const nlohmann::json& spec, GameObject* parent);
+  void buildObject(const nlohmann::json& entry, GameObject* parent);
   void buildComponents(const nlohmann::json& list, GameObject& object);
   void failAt(const std::string& where, const std::string& message);
   GameObject* findBuilt(GameObject& owner, const std::string& path) const;
