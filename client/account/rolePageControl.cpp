@@ -12,6 +12,7 @@
 #include "api/Result.h"
 #include "core/FieldTable.h"
 #include "core/global.h"
+#include "data/AttributeLine.h"
 #include "data/PersonData.h"
 #include "data/Xtzz.h"
 #include "data/loadJson.h"
@@ -93,36 +94,6 @@ constexpr Draw kDraws[] = {
     {"mc2", 5, 10},
     {"ac", 1, 2},
     {"mac", 1, 2},
-};
-
-// A result line: the label and one number, or two joined by the separator.
-struct Shown {
-  Line widget;
-  std::string_view label;
-  std::string_view first;
-  std::string_view separator = {};
-  std::string_view second = {};
-};
-
-const Shown kShown[] = {
-    {&rolePageControl::jlg, "金灵根: ", "jlg"},
-    {&rolePageControl::mlg, "木灵根: ", "mlg"},
-    {&rolePageControl::slg, "水灵根: ", "slg"},
-    {&rolePageControl::hlg, "火灵根: ", "hlg"},
-    {&rolePageControl::tlg, "土灵根: ", "tlg"},
-    {&rolePageControl::df, "刀法: ", "df"},
-    {&rolePageControl::xf, "枪法: ", "xf"},
-    {&rolePageControl::jf, "剑法: ", "jf"},
-    {&rolePageControl::qf, "拳法: ", "qf"},
-    {&rolePageControl::zf, "掌法: ", "zf"},
-    {&rolePageControl::ld, "炼丹: ", "ld"},
-    {&rolePageControl::lq, "炼器: ", "lq"},
-    {&rolePageControl::hp, "气血: ", "hp"},
-    {&rolePageControl::mp, "灵气: ", "mp"},
-    {&rolePageControl::dc, "物攻: ", "dc1", " - ", "dc2"},
-    {&rolePageControl::mc, "法攻: ", "mc1", " -", "mc2"},
-    {&rolePageControl::ac, "物防: ", "ac"},
-    {&rolePageControl::mac, "法防: ", "mac"},
 };
 
 // A group of the page and the lines found under it by name.
@@ -272,15 +243,12 @@ void rolePageControl::openAdvertisementPrompt() {
 }
 
 void rolePageControl::showLines() {
-  const auto number = [this](std::string_view field) {
-    return std::to_string(*fieldByName<int>(*userData, field));
-  };
-  for (const Shown& shown : kShown) {
-    std::string line = std::string(shown.label) + number(shown.first);
-    if (!shown.second.empty()) {
-      line += std::string(shown.separator) + number(shown.second);
+  for (const Group& group : kGroups) {
+    for (const auto& [name, line] : group.lines) {
+      if (const AttributeLine* shown = AttributeLine::named(name)) {
+        write(this->*line, shown->format(*userData));
+      }
     }
-    write(this->*shown.widget, std::move(line));
   }
 }
 

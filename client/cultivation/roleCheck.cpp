@@ -9,6 +9,7 @@
 #include "api/apiControl.h"
 #include "core/global.h"
 #include "core/globalFunc.h"
+#include "data/AttributeLine.h"
 #include "data/loadJson.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -22,36 +23,10 @@ namespace {
 
 using Line = engine::Ref<engine::Text> roleCheck::*;
 
-// A line of the sheet: the label and one number, or two joined by the separator.
-struct Shown {
-  Line widget;
-  std::string_view label;
-  std::string_view first;
-  std::string_view separator = {};
-  std::string_view second = {};
-};
-
-const Shown kShown[] = {
-    {&roleCheck::jlg, "金灵根: ", "jlg"},
-    {&roleCheck::mlg, "木灵根: ", "mlg"},
-    {&roleCheck::slg, "水灵根: ", "slg"},
-    {&roleCheck::hlg, "火灵根: ", "hlg"},
-    {&roleCheck::tlg, "土灵根: ", "tlg"},
-    {&roleCheck::df, "刀法: ", "df"},
-    {&roleCheck::xf, "枪法: ", "xf"},
-    {&roleCheck::jf, "剑法: ", "jf"},
-    {&roleCheck::qf, "拳法: ", "qf"},
-    {&roleCheck::zf, "掌法: ", "zf"},
-    {&roleCheck::ld, "炼丹: ", "ld"},
-    {&roleCheck::lq, "炼器: ", "lq"},
-    {&roleCheck::hp, "气血: ", "hp"},
-    {&roleCheck::mp, "灵气: ", "mp"},
-    {&roleCheck::dc, "物攻: ", "dc1", " - ", "dc2"},
-    {&roleCheck::mc, "法攻: ", "mc1", " -", "mc2"},
-    {&roleCheck::ac, "物防: ", "ac"},
-    {&roleCheck::mac, "法防: ", "mac"},
-    {&roleCheck::syds, "剩余点数: ", "allowPoint"},
-    {&roleCheck::absorbExp, "吸收灵气: ", "absorbExp"},
+// The sheet's own lines beside the aptitude and combat lines.
+const std::pair<Line, AttributeLine> kOwnLines[] = {
+    {&roleCheck::syds, {"剩余点数: ", "allowPoint"}},
+    {&roleCheck::absorbExp, {"吸收灵气: ", "absorbExp"}},
 };
 
 // A group of the sheet and its lines, found under it by name; an empty name is the group's
@@ -191,15 +166,15 @@ void roleCheck::openCloseButton() {
 void roleCheck::updateText() {
   write(levelName, userData.levelName);
   write(tz, userData.tz);
-  const auto number = [this](std::string_view field) {
-    return std::to_string(userData.intField(field).value_or(0));
-  };
-  for (const Shown& shown : kShown) {
-    std::string line = std::string(shown.label) + number(shown.first);
-    if (!shown.second.empty()) {
-      line += std::string(shown.separator) + number(shown.second);
+  for (const Group& group : kGroups) {
+    for (const auto& [name, line] : group.lines) {
+      if (const AttributeLine* shown = AttributeLine::named(name)) {
+        write(this->*line, shown->format(userData));
+      }
     }
-    write(this->*shown.widget, std::move(line));
+  }
+  for (const auto& [line, shown] : kOwnLines) {
+    write(this->*line, shown.format(userData));
   }
 }
 
