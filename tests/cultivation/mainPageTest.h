@@ -1,45 +1,25 @@
 #pragma once
 
-#include <atomic>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "account/GameScene.h"
-#include "core/global.h"
+#include "cultivation/TimedServerScene.h"
 #include "cultivation/mainControl.h"
 #include "data/loadJson.h"
-#include "game/GameServer.h"
-#include "game/ServerSettings.h"
 #include "platform/GameObject.h"
 #include "ui/uiControl.h"
 
-// The shipped layout over a game server whose clock follows the game time the test runs, so
-// five seconds of fixed steps are five seconds for the server too.
-class mainPageTest : public GameScene {
+// The main page over a game server whose clock follows the game time the test runs, so five
+// seconds of fixed steps are five seconds for the server too.
+class mainPageTest : public TimedServerScene {
  protected:
   static constexpr std::string_view kPage = "Canvas/主页";
   static constexpr std::string_view kOff = "Canvas/主页/off";
   static constexpr std::string_view kOffText = "Canvas/主页/off/面板/text";
   static constexpr std::string_view kHasExp = "Canvas/主页/中/中上/hasExp";
   static constexpr std::string_view kError = "Canvas/通用信息组件/topDownError";
-
-  void beforeStart() override {
-    ServerSettings settings;
-    settings.port = 0;
-    settings.databasePath = ":memory:";
-    settings.clock = [this] { return seconds.load(); };
-    timed = std::make_unique<GameServer>(settings);
-    std::string error;
-    ASSERT_TRUE(timed->start(error)) << error;
-    global::url = "http://127.0.0.1:" + std::to_string(timed->port());
-  }
-  void TearDown() override {
-    GameScene::TearDown();
-    timed.reset();
-  }
 
   mainControl& page() { return *object(kPage).getComponent<mainControl>(); }
 
@@ -65,7 +45,4 @@ class mainPageTest : public GameScene {
   }
 
   int localExp() { return loadJson::Instance().userData.hasExp; }
-
-  std::atomic<double> seconds = 1'000'000;
-  std::unique_ptr<GameServer> timed;
 };

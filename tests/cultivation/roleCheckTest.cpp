@@ -1,20 +1,15 @@
 #include "cultivation/roleCheck.h"
 
-#include <atomic>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "account/GameScene.h"
 #include "api/Result.h"
 #include "core/Delegate.h"
-#include "core/global.h"
+#include "cultivation/TimedServerScene.h"
 #include "data/loadJson.h"
 #include "data/updateExp.h"
-#include "game/GameServer.h"
-#include "game/ServerSettings.h"
 #include "ui/uiControl.h"
 
 namespace {
@@ -34,25 +29,10 @@ struct Redraws {
   void heard() { ++count; }
 };
 
-// The shipped layout over a game server whose clock the test moves, so that a character can
-// earn a breakthrough and its points without waiting.
-class roleCheckTest : public GameScene {
+// The inner view over a game server whose clock the test moves, so that a character can earn
+// a breakthrough and its points without waiting.
+class roleCheckTest : public TimedServerScene {
  protected:
-  void beforeStart() override {
-    ServerSettings settings;
-    settings.port = 0;
-    settings.databasePath = ":memory:";
-    settings.clock = [this] { return seconds.load(); };
-    timed = std::make_unique<GameServer>(settings);
-    std::string error;
-    ASSERT_TRUE(timed->start(error)) << error;
-    global::url = "http://127.0.0.1:" + std::to_string(timed->port());
-  }
-  void TearDown() override {
-    GameScene::TearDown();
-    timed.reset();
-  }
-
   roleCheck& page() { return *object(kPage).getComponent<roleCheck>(); }
   void open() {
     uiControl::Instance().jumpPage("内视");
@@ -69,9 +49,6 @@ class roleCheckTest : public GameScene {
     EXPECT_EQ(person.allowPoint, 5);
     return person;
   }
-
-  std::atomic<double> seconds = 1'000'000;
-  std::unique_ptr<GameServer> timed;
 };
 
 TEST_F(roleCheckTest, OpeningShowsTheServerRecordAndHidesTheControlsWithoutPoints) {
