@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,8 @@ const char* kHelp =
     "  --tick-tolerance S  how much earlier a tick may come (LINGQI_TICK_TOLERANCE; default 0.5)\n"
     "  --offline-cap H     hours of offline earnings at most (LINGQI_OFFLINE_CAP; default 12)\n"
     "  --token-days D      days a login token lasts (LINGQI_TOKEN_DAYS; default 7)\n"
+    "  --clock-offset S    run the server's clock S seconds ahead of the system clock, to try\n"
+    "                      offline earnings and token expiry (LINGQI_CLOCK_OFFSET; default 0)\n"
     "  --help              this text\n"
     "\n"
     "Flags win over environment variables. Each request is logged to stderr with its method,\n"
@@ -94,6 +97,17 @@ bool apply(ServerSettings& settings, const std::string& name, const std::string&
       return false;
     }
     settings.tokenDays = *days;
+  } else if (name == "clock-offset") {
+    auto seconds = decimal(value, -1e9, 1e9);
+    if (!seconds) {
+      error = "bad clock-offset: " + value;
+      return false;
+    }
+    settings.clock = [offset = *seconds] {
+      return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                 .count() +
+             offset;
+    };
   } else {
     error = "unknown option --" + name;
     return false;
@@ -124,7 +138,8 @@ int main(int argc, char** argv) {
       {"LINGQI_TICK_SECONDS", "tick-seconds"},
       {"LINGQI_TICK_TOLERANCE", "tick-tolerance"},
       {"LINGQI_OFFLINE_CAP", "offline-cap"},
-      {"LINGQI_TOKEN_DAYS", "token-days"}};
+      {"LINGQI_TOKEN_DAYS", "token-days"},
+      {"LINGQI_CLOCK_OFFSET", "clock-offset"}};
   for (const auto& [variable, name] : environment) {
     if (const char* value = std::getenv(variable); value && !apply(settings, name, value, error)) {
       std::cerr << "lingqi-server: " << variable << ": " << error << "\n";

@@ -128,11 +128,15 @@ TEST(LingqiServer, HelpListsTheSettingsAndBadFlagsFail) {
   std::string text = readAll(help.out);
   readAll(help.err);
   EXPECT_EQ(finish(help), 0);
-  for (const char* flag : {"--address", "--port", "--database", "--data", "LINGQI_PORT"}) {
+  for (const char* flag :
+       {"--address", "--port", "--database", "--data", "--clock-offset", "LINGQI_PORT"}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
-  const std::vector<std::vector<std::string>> bad = {
-      {"--port", "70000"}, {"--port", "eighty"}, {"--colour", "red"}, {"--port"}};
+  const std::vector<std::vector<std::string>> bad = {{"--port", "70000"},
+                                                     {"--port", "eighty"},
+                                                     {"--colour", "red"},
+                                                     {"--port"},
+                                                     {"--clock-offset", "soon"}};
   for (const auto& args : bad) {
     Running run = launch(args);
     readAll(run.out);
