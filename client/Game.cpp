@@ -11,6 +11,8 @@
 #include "account/newloginControl.h"
 #include "account/rolePageControl.h"
 #include "ads/广告.h"
+#include "adventure/BattleComponents.h"
+#include "adventure/InventoryComponents.h"
 #include "api/apiControl.h"
 #include "core/Loom.h"
 #include "cultivation/mainControl.h"
@@ -138,6 +140,8 @@ void Game::registerComponents(engine::ComponentRegistry& registry) {
   registerInnerView(registry);
   registerRankings(registry);
   registerMainPage(registry);
+  BattleComponents::registerAll(registry);
+  InventoryComponents::registerAll(registry);
 }
 
 void Game::start(engine::Engine&) {

@@ -1,0 +1,5 @@
+#include "adventure/BattleComponents.h"
+
+#include "platform/ComponentRegistry.h"
+
+void BattleComponents::registerAll(engine::ComponentRegistry&) {}

@@ -1,0 +1,5 @@
+#include "adventure/InventoryComponents.h"
+
+#include "platform/ComponentRegistry.h"
+
+void InventoryComponents::registerAll(engine::ComponentRegistry&) {}
