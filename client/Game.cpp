@@ -24,6 +24,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "realtime/RealtimeComponents.h"
 #include "ui/UiComponents.h"
 
 namespace {
@@ -142,6 +143,7 @@ void Game::registerComponents(engine::ComponentRegistry& registry) {
   registerMainPage(registry);
   BattleComponents::registerAll(registry);
   InventoryComponents::registerAll(registry);
+  RealtimeComponents::registerAll(registry);
 }
 
 void Game::start(engine::Engine&) {

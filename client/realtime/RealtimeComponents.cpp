@@ -1,0 +1,5 @@
+#include "realtime/RealtimeComponents.h"
+
+#include "platform/ComponentRegistry.h"
+
+void RealtimeComponents::registerAll(engine::ComponentRegistry&) {}
