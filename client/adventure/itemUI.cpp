@@ -1,0 +1,5 @@
+#include "adventure/itemUI.h"
+
+void itemUI::SetItem(const itemData& item) {
+  Item = item;
+}
