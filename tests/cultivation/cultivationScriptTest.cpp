@@ -32,6 +32,8 @@ TEST_F(CultivationScript, PlayerCultivatesBreaksThroughSpendsThePointsAndLooksAt
                  "tap Canvas/主页/中/渡劫\n"
                  "until Canvas/主页/rolelv 炼气二阶 20\n"
                  "active Canvas/主页/底栏/内视/红点\n"
+                 // Lets the upload land before the inner view asks for the new points.
+                 "wait 2\n"
                  "tap Canvas/主页/底栏/内视\n"
                  "until Canvas/通用信息组件/topDownSuccess 内视五脏六腑 20\n"
                  "tap Canvas/内视/中/内容/lgzz/jlg加\n"
