@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -95,12 +96,28 @@ GameObject* GameObject::findChild(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+
+// "#N" names the child at index N, for children that share a name (copies of a template).
+GameObject* childAt(const GameObject& parent, std::string_view digits) {
+  std::size_t index = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+      index >= parent.childCount()) {
+    return nullptr;
+  }
+  return parent.child(index);
+}
+
+}  // namespace
+
 GameObject* GameObject::find(std::string_view relativePath) const {
   const GameObject* current = this;
   while (!relativePath.empty()) {
     const auto slash = relativePath.find('/');
     const auto piece = relativePath.substr(0, slash);
-    current = current->findChild(piece);
+    current =
+        piece.starts_with('#') ? childAt(*current, piece.substr(1)) : current->findChild(piece);
     if (current == nullptr) {
       return nullptr;
     }

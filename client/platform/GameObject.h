@@ -37,7 +37,8 @@ class GameObject {
   std::size_t childCount() const { return children_.size(); }
   GameObject* child(std::size_t index) const;
   GameObject* findChild(std::string_view name) const;
-  // Follows a relative path of child names separated by "/".
+  // Follows a relative path of child names separated by "/"; a piece "#N" is the child at
+  // index N.
   GameObject* find(std::string_view relativePath) const;
   std::vector<GameObject*> children() const;
   std::size_t siblingIndex() const;

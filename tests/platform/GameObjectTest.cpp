@@ -70,7 +70,9 @@ TEST_F(GameObject, FindFollowsChildNamesSeparatedBySlashes) {
   };
   for (const Case& c :
        {Case{"内视", &inner}, Case{"内视/上/nickName", &nick}, Case{"内视/下", &lower},
-        Case{"内视/nickName", nullptr}, Case{"内视//上", nullptr}, Case{"外视", nullptr}}) {
+        Case{"内视/nickName", nullptr}, Case{"内视//上", nullptr}, Case{"外视", nullptr},
+        Case{"#0/#0/#0", &nick}, Case{"内视/#1", &lower}, Case{"#1", &home},
+        Case{"内视/#2", nullptr}, Case{"#", nullptr}, Case{"#-1", nullptr}, Case{"#1x", nullptr}}) {
     EXPECT_EQ(canvas.find(c.path), c.expected) << c.path;
   }
   EXPECT_EQ(nick.path(), "Canvas/内视/上/nickName");

@@ -9,8 +9,8 @@
 
 namespace {
 
-const std::vector<std::string> kPages = {"登入", "角色", "主页", "内视",
-                                         "排行", "历练", "背包", "灵界"};
+const std::vector<std::string> kPages = {"登入", "角色", "主页", "内视", "排行",
+                                         "历练", "地图", "背包", "灵界"};
 
 // The shipped canvas with the pages it does not have yet added after the ones it has, and the
 // anti-tamper host beside the other children that are not pages.
