@@ -111,4 +111,37 @@ TEST_F(AdventureSession, PlayerFightsForLootEquipsItAndSellsAnother) {
   EXPECT_EQ(record.value->price, items[sold].price);
 }
 
+// A weaker player picks map 1 on the map panel and fights with auto-advance on: the floors go
+// deeper, the save file records the deepest, and sooner or later a fall ends in death with the
+// death dialog and the fallen mark on the server.
+TEST_F(AdventureSession, PlayerPicksAMapDescendsTheFloorsAndDies) {
+  ServerProgram server(folder_);
+  ASSERT_FALSE(server.url().empty());
+  ASSERT_EQ(play(server.url(),
+                 newPlayer(kName, kPassword, "云游子") +
+                     "tap Canvas/主页/底栏/历练\n"
+                     "until Canvas/历练/playerPanel/player/血条/数值 ^[0-9]+/[0-9]+$ 20\n"
+                     "tap Canvas/历练/map\n"
+                     "active Canvas/地图/面板/视图/列表/1\n"
+                     "tap Canvas/地图/面板/视图/列表/1\n"
+                     "inactive Canvas/地图\n"
+                     "expect Canvas/历练/map ^新手试练$\n"
+                     "until Canvas/历练/层/mapLevel ^[2-9]$ 900\n"
+                     "until Canvas/通用信息组件/checkFrame 一声惨叫响彻天际 6000\n"
+                     "quit\n",
+                 "--speed 40"),
+            0)
+      << output();
+
+  signInBeside(server.url(), kName, kPassword);
+  EXPECT_EQ(get<InfoResult>("/getGameInfo").user.registerFinish, "0");
+  const auto save = engine::Files::readText(folder_ / "data" / "baseDataa03.json");
+  ASSERT_TRUE(save);
+  const auto record = RecordJson::fromText<BaseData>(*save);
+  ASSERT_TRUE(record) << record.error;
+  ASSERT_EQ(record.value->mapLevelList.size(), 1u);
+  EXPECT_EQ(record.value->mapLevelList[0].mapID, 1);
+  EXPECT_GE(record.value->mapLevelList[0].level, 2);
+}
+
 }  // namespace
