@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Game.h"
 #include "core/global.h"
@@ -20,6 +21,7 @@
 #include "platform/sdl/FontCache.h"
 #include "platform/sdl/OffscreenRenderer.h"
 #include "platform/sdl/SdlWindow.h"
+#include "realtime/NettyService.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ constexpr std::string_view kUsage = R"(usage: lingqi [options]
                   screen and exit; needs no display
   --font FILE     the TrueType font (default /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
   --server URL    the game server's base URL (default http://127.0.0.1:8080)
+  --world HOST:PORT  the world server's numeric address (default 127.0.0.1:8010)
   --layout FILE   the scene to load (default ASSETS/layout/main.json)
   --assets DIR    the shipped resources (default the source tree's client/assets)
   --data DIR      the persistent data folder (default the user's data folder)
@@ -64,6 +67,7 @@ struct Options {
   std::optional<std::string> screenshot;
   std::string font = engine::FontCache::kDefaultFont;
   std::optional<std::string> server;
+  std::optional<std::pair<std::string, std::int32_t>> world;
   std::optional<std::filesystem::path> layout;
   std::filesystem::path assets = LINGQI_ASSETS_DIR;
   std::filesystem::path data = engine::Files::defaultDataFolder();
@@ -94,9 +98,9 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       options.headless = true;
       continue;
     }
-    constexpr std::string_view kValued[] = {"--script", "--layout", "--assets",
-                                            "--data",   "--seed",   "--speed",
-                                            "--font",   "--server", "--screenshot"};
+    constexpr std::string_view kValued[] = {"--script",     "--layout", "--assets", "--data",
+                                            "--seed",       "--speed",  "--font",   "--server",
+                                            "--screenshot", "--world"};
     if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued)) {
       error = "unknown argument " + std::string(flag);
       return std::nullopt;
@@ -114,6 +118,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       options.font = value;
     } else if (flag == "--server") {
       options.server = value;
+    } else if (flag == "--world") {
+      const auto colon = value.rfind(':');
+      const auto port = colon == std::string::npos
+                            ? std::nullopt
+                            : number<std::uint16_t>(std::string_view(value).substr(colon + 1));
+      if (!port || colon == 0 || *port == 0) {
+        error = "--world takes HOST:PORT with a port from 1 to 65535, not " + value;
+        return std::nullopt;
+      }
+      options.world = {value.substr(0, colon), *port};
     } else if (flag == "--layout") {
       options.layout = value;
     } else if (flag == "--assets") {
@@ -180,6 +194,11 @@ int main(int argc, char** argv) {
   if (!loaded.ok) {
     std::cerr << "lingqi: the layout did not load:\n" << loaded.error << std::endl;
     return kFailed;
+  }
+  if (options->world) {
+    NettyService& service = NettyService::Instance();
+    service.ip = options->world->first;
+    service.port = options->world->second;
   }
   const auto sprites = options->assets / "sprites";
   if (!options->headless && !options->screenshot) {

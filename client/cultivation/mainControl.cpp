@@ -8,6 +8,9 @@
 #include "api/ApiClient.h"
 #include "api/ApiRequest.h"
 #include "api/ResultUserData.h"
+#include "core/Delegate.h"
+#include "core/EventDispatcher.h"
+#include "core/Loom.h"
 #include "core/global.h"
 #include "data/loadJson.h"
 #include "platform/Engine.h"
@@ -17,8 +20,11 @@
 #include "platform/Preferences.h"
 #include "platform/Scene.h"
 #include "platform/WallClock.h"
+#include "platform/widgets/GridLayoutGroup.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Text.h"
+#include "realtime/NettyService.h"
+#include "realtime/mapEnum.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
 
@@ -62,6 +68,10 @@ void mainControl::configure(engine::LayoutFields& fields) {
   text("hasExp", hasExp);
   text("consumeExp", consumeExp);
   fields.object("off", [this](engine::GameObject* found) { off = found; });
+  fields.object("contentPanel", [this](engine::GameObject* found) { contentPanel = found; });
+  fields.object("lobbyUser", [this](engine::GameObject* found) { lobbyUser = found; });
+  ip = fields.text("ip", ip);
+  port = fields.integer("port", port);
 }
 
 void mainControl::awake() {
@@ -79,14 +89,87 @@ void mainControl::onEnable() {
   Instance();
   loadJson& data = loadJson::Instance();
   userData = &data.userData;
+  enterLobby();
   personDataList = &data.personDataList;
-  // The main city's lobby and online list join here, before the display refresh.
+  EventDispatcher& bus = EventDispatcher::GameWorldEventDispatcher;
+  bus.Regist(4, Act<std::vector<PersonInfo>>(this, &mainControl::createPerson));
+  bus.Regist(3, Act<std::string>(this, &mainControl::loginOut));
   updateUI();
   loadJson::OnloadDataComplete.subscribe({this, &mainControl::updateUI});
 }
 
 void mainControl::onDisable() {
   loadJson::OnloadDataComplete.unsubscribe({this, &mainControl::updateUI});
+  EventDispatcher& bus = EventDispatcher::GameWorldEventDispatcher;
+  bus.UnRegist(4, Act<std::vector<PersonInfo>>(this, &mainControl::createPerson));
+  bus.UnRegist(3, Act<std::string>(this, &mainControl::loginOut));
+}
+
+void mainControl::enterLobby() {
+  NettyService& service = NettyService::Instance();
+  if (!service.mSocket) {
+    service.connect(ip.empty() ? service.ip : ip, port == 0 ? service.port : port);
+  }
+  // The world is set before the entering message goes out, so that what it brings back is
+  // read as the main city's.
+  loadJson::Instance().setCurrentWorld(mapName(mapEnum::主城));
+  service.jumpPage(mapEnum::主城, userData->nickName);
+}
+
+void mainControl::createPerson(const std::vector<PersonInfo>& list) {
+  Loom::QueueOnMainThread(
+      [page = engine::Ref<mainControl>(this)](const std::any& received) {
+        if (mainControl* shown = page.get()) {
+          shown->personSockeList = std::any_cast<const std::vector<PersonInfo>&>(received);
+          shown->trigger = true;
+        }
+      },
+      list);
+}
+
+void mainControl::loginOut(const std::string& name) {
+  Loom::QueueOnMainThread(
+      [page = engine::Ref<mainControl>(this)](const std::any& received) {
+        if (mainControl* shown = page.get()) {
+          shown->trigger = true;
+          std::erase_if(shown->personSockeList,
+                        [&gone = std::any_cast<const std::string&>(received)](
+                            const PersonInfo& person) { return person.nickName == gone; });
+        }
+      },
+      name);
+}
+
+void mainControl::trigerOnlineNumber() {
+  if (!trigger || contentPanel == nullptr || lobbyUser == nullptr) {
+    return;
+  }
+  const std::size_t n = personSockeList.size();
+  while (personList.size() < n) {
+    personList.push_back(&engine::instantiate(*lobbyUser, *contentPanel));
+  }
+  for (std::size_t i = 0; i < personList.size(); ++i) {
+    engine::GameObject* row = personList[i];
+    row->setActive(i < n);
+    if (i >= n) {
+      continue;
+    }
+    const auto setLine = [row](std::size_t child, const std::string& line) {
+      engine::GameObject* holder = row->child(child);
+      auto* widget = holder != nullptr ? holder->getComponent<engine::Text>() : nullptr;
+      if (widget != nullptr) {
+        widget->setText(line);
+      }
+    };
+    // Named after the player shown, so that scripts and tests can find the row by path.
+    row->setName(personSockeList[i].nickName);
+    setLine(0, "称号");
+    setLine(1, personSockeList[i].nickName);
+  }
+  if (auto* grid = contentPanel->getComponent<engine::GridLayoutGroup>()) {
+    grid->cellSize = {gameObject()->size().x / 3 - grid->spacing.x - 10, 50};
+  }
+  trigger = false;
 }
 
 void mainControl::start() {
@@ -102,7 +185,7 @@ void mainControl::fixedUpdate() {
   if (startFlag) {
     absorb();
   }
-  // The online grid's step follows here, absorbing or not.
+  trigerOnlineNumber();
 }
 
 void mainControl::absorb() {

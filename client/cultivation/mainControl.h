@@ -7,6 +7,7 @@
 #include "data/PersonData.h"
 #include "data/updateExp.h"
 #include "platform/Ref.h"
+#include "realtime/PersonInfo.h"
 
 namespace engine {
 class GameObject;
@@ -16,7 +17,8 @@ class Text;
 
 // The main page: absorbs spirit energy in fixed ticks while in the foreground, uploads each new
 // total, and spends it on breakthroughs. Decides at start and on every resume whether the
-// offline-earnings panel comes first.
+// offline-earnings panel comes first. Also the player's place in the main city's lobby, with a
+// grid of who is online there.
 class mainControl : public engine::Cloneable<mainControl, Singleton<mainControl>> {
  public:
   // The preference holding the moment of the last pause, in whole seconds since 1970.
@@ -41,11 +43,27 @@ class mainControl : public engine::Cloneable<mainControl, Singleton<mainControl>
   engine::Ref<engine::Slider> pb;
   engine::GameObject* off = nullptr;
 
+  // The main city's online list: the players as last received, the rows made so far (reused,
+  // never destroyed), and whether the grid is rebuilt at the next fixed step.
+  std::vector<PersonInfo> personSockeList;
+  std::vector<engine::GameObject*> personList;
+  bool trigger = false;
+  engine::GameObject* contentPanel = nullptr;
+  // One row: the title text at child 0, the name at child 1.
+  engine::GameObject* lobbyUser = nullptr;
+  // The world server's address when the layout gives one; otherwise the realtime service's.
+  std::string ip;
+  int port = 0;
+
   void consume();
   void addPage(const std::string& page);
   void jumpPage(const std::string& page);
   void absorb();
   void updateUI();
+  // The online-grid step: rows for the list, "称号" and the names, cells for three columns.
+  void trigerOnlineNumber();
+  // World event 4, on the receive thread: the new online list, applied on the main thread.
+  void createPerson(const std::vector<PersonInfo>& list);
 
   void configure(engine::LayoutFields& fields) override;
 
@@ -60,6 +78,10 @@ class mainControl : public engine::Cloneable<mainControl, Singleton<mainControl>
 
  private:
   void showOffline(bool shown);
+  // Connects the realtime service if it has no connection yet and enters the main city.
+  void enterLobby();
+  // World event 3, on the receive thread: the player left, dropped on the main thread.
+  void loginOut(const std::string& name);
   // The stored moment of the last pause; an older build stored it as a float.
   long long storedOffTime() const;
 };

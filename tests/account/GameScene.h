@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
+#include "account/SilentWorld.h"
 #include "api/ApiServerTest.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
@@ -14,6 +15,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
+#include "realtime/NettyService.h"
 
 // The shipped layout in an engine that talks to the real game server, started but before its
 // first frame. beforeStart() lets a fixture add what the layout does not have yet.
@@ -25,6 +27,8 @@ class GameScene : public ApiServerTest {
     const auto loaded = engine::LayoutLoader(registry).load(
         std::filesystem::path(LINGQI_ASSETS_DIR) / "layout" / "main.json", engine().scene().root());
     ASSERT_TRUE(loaded.ok) << loaded.error;
+    // The main page enters the lobby; a world server that never answers takes it in.
+    NettyService::Instance().port = silentWorld.port();
     beforeStart();
     Game::start(engine());
   }
@@ -56,4 +60,5 @@ class GameScene : public ApiServerTest {
   }
 
   engine::ComponentRegistry registry;
+  SilentWorld silentWorld;
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "Game.h"
@@ -119,7 +121,8 @@ TEST(LayoutCheck, TheShippedLayoutFitsTheReferenceScreen) {
 // The check itself: an overflowing text and a small control, each hidden under a hidden
 // dialog, are found and named; what fits passes.
 TEST(LayoutCheck, NamesTextsThatOverflowAndControlsTooSmall) {
-  const auto file = std::filesystem::temp_directory_path() / "lingqi-layout-check.json";
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("lingqi-layout-check-" + std::to_string(getpid()) + ".json");
   std::ofstream(file) << R"({"objects": [{"name": "Canvas", "rect": [0, 0, 720, 1280],
       "children": [
         {"name": "页", "rect": [0, 0, 720, 1280], "children": [

@@ -1,9 +1,12 @@
 #include "ui/ProgressBar.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "Game.h"
 #include "core/ScopedEngine.h"
@@ -19,7 +22,8 @@ class ProgressBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Game::registerComponents(registry);
-    const auto file = std::filesystem::temp_directory_path() / "lingqi-ui-progress.json";
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("lingqi-ui-progress-" + std::to_string(getpid()) + ".json");
     std::ofstream(file) << R"({"objects": [{"name": "行", "children": [
         {"name": "进度", "rect": [24, 60, 400, 16],
          "components": [{"type": "ProgressBar", "content": "./fill"}],

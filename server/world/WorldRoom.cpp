@@ -1,0 +1,151 @@
+#include "world/WorldRoom.h"
+
+#include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
+
+#include "Message.pb.h"
+#include "realtime/ProtobufEncoding.h"
+
+namespace {
+
+// The message types, as the client numbers them.
+enum Type : std::int32_t { Enter = 0, Move = 1, Leave = 2 };
+
+const char* const kMainCity = "主城";
+const char* const kRealm = "灵界";
+
+std::shared_ptr<const std::string> frameOf(std::int32_t type, const std::string& map,
+                                           const std::string& payload) {
+  Message message;
+  message.set_msgtype(type);
+  message.set_map(map);
+  message.set_msg(payload);
+  return std::make_shared<const std::string>(ProtobufEncoding::Encode(message));
+}
+
+}  // namespace
+
+void WorldRoom::connect(Connection id) {
+  players.try_emplace(id);
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::receive(Connection from, const Message& message) {
+  if (!players.contains(from)) {
+    return {};
+  }
+  switch (message.msgtype()) {
+    case Enter:
+      return enter(from, message);
+    case Move:
+      return move(from, message);
+    case Leave:
+      return leave(from, message);
+    default:
+      spdlog::info("connection {}: message of type {} ignored", from, message.msgtype());
+      return {};
+  }
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message& message) {
+  const std::string& nickName = message.msg();
+  const std::string& map = message.map();
+  if (nickName.empty() || (map != kMainCity && map != kRealm)) {
+    spdlog::error("connection {}: entering refused, nickname \"{}\" world \"{}\"", from, nickName,
+                  map);
+    return {};
+  }
+  if (const auto held = holders.find(nickName); held != holders.end() && held->second != from) {
+    spdlog::error("connection {}: nickname \"{}\" is held by connection {}, entering refused", from,
+                  nickName, held->second);
+    return {};
+  }
+  Player& player = players[from];
+  if (player.nickName != nickName) {
+    holders.erase(player.nickName);
+    holders[nickName] = from;
+    player.nickName = nickName;
+  }
+  player.map = map;
+  spdlog::info("connection {}: {} entered {}", from, nickName, map);
+  Outgoing list;
+  for (const auto& [id, other] : players) {
+    list.to.push_back(id);
+  }
+  list.frame = frameOf(Enter, "", presenceList());
+  list.presence = true;
+  return {std::move(list)};
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::move(Connection from, const Message& message) {
+  const Player& sender = players[from];
+  const std::string& text = message.msg();
+  const std::string id = text.substr(0, text.find(','));
+  if (sender.nickName.empty() || id != sender.nickName) {
+    spdlog::error("connection {}: movement for \"{}\" from \"{}\" dropped", from, id,
+                  sender.nickName);
+    return {};
+  }
+  Outgoing relay;
+  for (const auto& [other, player] : players) {
+    if (other != from && player.map == kRealm) {
+      relay.to.push_back(other);
+    }
+  }
+  if (relay.to.empty()) {
+    return {};
+  }
+  relay.frame = std::make_shared<const std::string>(ProtobufEncoding::Encode(message));
+  return {std::move(relay)};
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::leave(Connection from, const Message& message) {
+  const Player& sender = players[from];
+  if (sender.nickName.empty() || message.msg() != sender.nickName) {
+    spdlog::error("connection {}: leave for \"{}\" from \"{}\" dropped", from, message.msg(),
+                  sender.nickName);
+    return {};
+  }
+  return depart(from);
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::disconnect(Connection id) {
+  std::vector<Outgoing> out = depart(id);
+  players.erase(id);
+  return out;
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::depart(Connection id) {
+  const auto found = players.find(id);
+  if (found == players.end() || found->second.nickName.empty()) {
+    return {};
+  }
+  Player& player = found->second;
+  spdlog::info("connection {}: {} left {}", id, player.nickName, player.map);
+  Outgoing notice{everyoneBut(id), frameOf(Leave, player.map, player.nickName)};
+  holders.erase(player.nickName);
+  player = Player{};
+  if (notice.to.empty()) {
+    return {};
+  }
+  return {std::move(notice)};
+}
+
+std::vector<WorldRoom::Connection> WorldRoom::everyoneBut(Connection id) const {
+  std::vector<Connection> to;
+  for (const auto& [other, player] : players) {
+    if (other != id) {
+      to.push_back(other);
+    }
+  }
+  return to;
+}
+
+std::string WorldRoom::presenceList() const {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [id, player] : players) {
+    if (!player.nickName.empty()) {
+      list.push_back({{"nickName", player.nickName}, {"map", player.map}});
+    }
+  }
+  return list.dump();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class Message;
+
+// Who is online in the realtime worlds and what each incoming message means for whom: the
+// nickname bound on entering, presence lists, the movement relay in the spirit realm and
+// departures. Pure bookkeeping without sockets; the caller serialises the calls.
+class WorldRoom {
+ public:
+  using Connection = std::uint64_t;
+
+  // One frame for a set of connections, encoded once.
+  struct Outgoing {
+    std::vector<Connection> to;
+    std::shared_ptr<const std::string> frame;
+    // A presence list, which a newer one may replace while it still waits to be sent.
+    bool presence = false;
+  };
+
+  void connect(Connection id);
+  // What the message causes; an entering with a nickname held by another connection, a
+  // movement naming another player, a leave from a connection that has not entered, or an
+  // unknown type cause nothing (logged).
+  std::vector<Outgoing> receive(Connection from, const Message& message);
+  // A closed connection: its player's departure, announced to the others.
+  std::vector<Outgoing> disconnect(Connection id);
+
+  // The presence list: a JSON array of {"nickName","map"}, in the order players connected.
+  std::string presenceList() const;
+  std::size_t connections() const { return players.size(); }
+
+ private:
+  struct Player {
+    // Empty until the connection enters a world.
+    std::string nickName;
+    std::string map;
+  };
+
+  std::vector<Outgoing> enter(Connection from, const Message& message);
+  std::vector<Outgoing> move(Connection from, const Message& message);
+  std::vector<Outgoing> leave(Connection from, const Message& message);
+  // Unbinds the connection's player and announces the departure to every other connection.
+  std::vector<Outgoing> depart(Connection id);
+  std::vector<Connection> everyoneBut(Connection id) const;
+
+  // Every live connection, in connection order.
+  std::map<Connection, Player> players;
+  // Bound nicknames and the connection holding each.
+  std::unordered_map<std::string, Connection> holders;
+};

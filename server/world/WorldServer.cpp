@@ -1,0 +1,295 @@
+#include "world/WorldServer.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "Message.pb.h"
+#include "realtime/ProtobufEncoding.h"
+#include "world/Asio.h"
+#include "world/WorldRoom.h"
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+class Session;
+
+// What the sessions share: the room, the live sessions by connection, and the settings.
+struct Hub {
+  WorldSettings settings;
+  std::mutex mutex;
+  WorldRoom room;
+  std::unordered_map<WorldRoom::Connection, std::shared_ptr<Session>> sessions;
+  WorldRoom::Connection nextId = 1;
+
+  void deliver(const std::vector<WorldRoom::Outgoing>& out);
+};
+
+// One connection: reads frames on its strand, and writes what the hub queues for it. The
+// queue is bounded; a receiver that lets it fill is closed, so nobody waits for it.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, Hub& hub, WorldRoom::Connection id)
+      : socket_(std::move(socket)), strand_(socket_.get_executor()), hub_(hub), id_(id) {}
+
+  void start() {
+    {
+      std::lock_guard lock(hub_.mutex);
+      hub_.sessions.emplace(id_, shared_from_this());
+      hub_.room.connect(id_);
+    }
+    asio::dispatch(strand_, [self = shared_from_this()] { self->read(); });
+  }
+
+  // Any thread: queues the frame, or closes the connection when its queue is full.
+  void queue(const std::shared_ptr<const std::string>& frame, bool presence) {
+    std::lock_guard lock(queueMutex_);
+    if (closing_) {
+      return;
+    }
+    // A newer presence list replaces one that waits at the end of the queue: the list is the
+    // whole state, and nothing queued after the old one is reordered.
+    if (presence && !waiting_.empty() && waiting_.back().presence) {
+      queuedBytes_ = queuedBytes_ - waiting_.back().frame->size() + frame->size();
+      waiting_.back().frame = frame;
+      return;
+    }
+    if (queuedBytes_ + frame->size() > hub_.settings.sendQueueLimit) {
+      spdlog::error("connection {}: send queue full, closing", id_);
+      closing_ = true;
+      asio::post(strand_, [self = shared_from_this()] { self->close(); });
+      return;
+    }
+    queuedBytes_ += frame->size();
+    waiting_.push_back({frame, presence});
+    if (!writing_) {
+      writing_ = true;
+      asio::post(strand_, [self = shared_from_this()] { self->write(); });
+    }
+  }
+
+ private:
+  struct Waiting {
+    std::shared_ptr<const std::string> frame;
+    bool presence = false;
+  };
+
+  void read() {
+    if (buffer_.size() - filled_ < 4096) {
+      buffer_.resize(buffer_.size() * 2);
+    }
+    socket_.async_read_some(
+        asio::buffer(buffer_.data() + filled_, buffer_.size() - filled_),
+        asio::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code error,
+                                                                 std::size_t count) {
+          self->onRead(error, count);
+        }));
+  }
+
+  void onRead(boost::system::error_code error, std::size_t count) {
+    if (error) {
+      close();
+      return;
+    }
+    filled_ += count;
+    // Lengths grow with their varint, so bounding the whole frame bounds the body exactly.
+    const std::size_t maxFrame =
+        hub_.settings.maxBody + google::protobuf::io::CodedOutputStream::VarintSize32(
+                                    static_cast<std::uint32_t>(hub_.settings.maxBody));
+    std::size_t used = 0;
+    for (;;) {
+      ProtobufEncoding::Frame frame =
+          ProtobufEncoding::Next({buffer_.data() + used, filled_ - used}, maxFrame);
+      if (frame.status == ProtobufEncoding::Frame::Status::Incomplete) {
+        break;
+      }
+      if (frame.status != ProtobufEncoding::Frame::Status::Complete) {
+        spdlog::error("connection {}: {}, closing", id_,
+                      frame.status == ProtobufEncoding::Frame::Status::TooLong
+                          ? "frame longer than allowed"
+                          : "body is not a Message");
+        close();
+        return;
+      }
+      used += frame.size;
+      std::lock_guard lock(hub_.mutex);
+      hub_.deliver(hub_.room.receive(id_, frame.message));
+    }
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(used));
+    filled_ -= used;
+    read();
+  }
+
+  void write() {
+    {
+      std::lock_guard lock(queueMutex_);
+      if (closed_) {
+        return;
+      }
+      inFlight_.assign(waiting_.begin(), waiting_.end());
+      waiting_.clear();
+    }
+    buffers_.clear();
+    for (const Waiting& waiting : inFlight_) {
+      buffers_.emplace_back(waiting.frame->data(), waiting.frame->size());
+    }
+    asio::async_write(
+        socket_, buffers_,
+        asio::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code error,
+                                                                 std::size_t written) {
+          self->onWritten(error, written);
+        }));
+  }
+
+  void onWritten(boost::system::error_code error, std::size_t written) {
+    if (error) {
+      close();
+      return;
+    }
+    std::lock_guard lock(queueMutex_);
+    queuedBytes_ -= written;
+    inFlight_.clear();
+    if (waiting_.empty() || closing_) {
+      writing_ = false;
+      return;
+    }
+    asio::post(strand_, [self = shared_from_this()] { self->write(); });
+  }
+
+  // On the strand: closes the socket once and announces the departure.
+  void close() {
+    {
+      std::lock_guard lock(queueMutex_);
+      if (closed_) {
+        return;
+      }
+      closing_ = true;
+      closed_ = true;
+    }
+    boost::system::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    std::shared_ptr<Session> keep = shared_from_this();
+    std::lock_guard lock(hub_.mutex);
+    hub_.sessions.erase(id_);
+    hub_.deliver(hub_.room.disconnect(id_));
+  }
+
+  tcp::socket socket_;
+  asio::strand<tcp::socket::executor_type> strand_;
+  Hub& hub_;
+  const WorldRoom::Connection id_;
+  std::vector<char> buffer_ = std::vector<char>(8192);
+  std::size_t filled_ = 0;
+
+  std::mutex queueMutex_;
+  std::deque<Waiting> waiting_;
+  std::size_t queuedBytes_ = 0;
+  bool writing_ = false;
+  bool closing_ = false;
+  bool closed_ = false;
+  // Strand only: the frames of the write under way.
+  std::vector<Waiting> inFlight_;
+  std::vector<asio::const_buffer> buffers_;
+};
+
+void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
+  for (const WorldRoom::Outgoing& outgoing : out) {
+    for (const WorldRoom::Connection id : outgoing.to) {
+      if (const auto found = sessions.find(id); found != sessions.end()) {
+        found->second->queue(outgoing.frame, outgoing.presence);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+struct WorldServer::State {
+  Hub hub;
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  std::vector<std::thread> threads;
+  unsigned short port = 0;
+
+  void accept() {
+    acceptor.async_accept(asio::make_strand(io),
+                          [this](boost::system::error_code error, tcp::socket socket) {
+                            if (error) {
+                              if (acceptor.is_open()) {
+                                accept();
+                              }
+                              return;
+                            }
+                            socket.set_option(tcp::no_delay(true), error);
+                            WorldRoom::Connection id = 0;
+                            {
+                              std::lock_guard lock(hub.mutex);
+                              id = hub.nextId++;
+                            }
+                            std::make_shared<Session>(std::move(socket), hub, id)->start();
+                            accept();
+                          });
+  }
+};
+
+WorldServer::WorldServer(WorldSettings settings) : state_(std::make_unique<State>()) {
+  state_->hub.settings = std::move(settings);
+}
+
+WorldServer::~WorldServer() {
+  stop();
+}
+
+bool WorldServer::start(std::string& error) {
+  const WorldSettings& settings = state_->hub.settings;
+  boost::system::error_code code;
+  const asio::ip::address address = asio::ip::make_address(settings.address, code);
+  if (code) {
+    error = "bad address " + settings.address;
+    return false;
+  }
+  const tcp::endpoint endpoint(address, settings.port);
+  tcp::acceptor& acceptor = state_->acceptor;
+  if (acceptor.open(endpoint.protocol(), code) ||
+      acceptor.set_option(tcp::acceptor::reuse_address(true), code) ||
+      acceptor.bind(endpoint, code) ||
+      acceptor.listen(asio::socket_base::max_listen_connections, code)) {
+    error = "cannot listen on " + settings.address + ":" + std::to_string(settings.port) + ": " +
+            code.message();
+    acceptor.close(code);
+    return false;
+  }
+  state_->port = acceptor.local_endpoint().port();
+  state_->accept();
+  for (int i = 0; i < std::max(1, settings.threads); ++i) {
+    state_->threads.emplace_back([this] { state_->io.run(); });
+  }
+  spdlog::info("world server listening on {}:{}", settings.address, state_->port);
+  return true;
+}
+
+unsigned short WorldServer::port() const {
+  return state_->port;
+}
+
+void WorldServer::stop() {
+  if (state_->threads.empty()) {
+    return;
+  }
+  state_->io.stop();
+  for (std::thread& thread : state_->threads) {
+    thread.join();
+  }
+  state_->threads.clear();
+  boost::system::error_code ignored;
+  state_->acceptor.close(ignored);
+  std::lock_guard lock(state_->hub.mutex);
+  state_->hub.sessions.clear();
+}

@@ -1,0 +1,194 @@
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/EventDispatcher.h"
+#include "cultivation/mainControl.h"
+#include "cultivation/mainPageTest.h"
+#include "platform/widgets/GridLayoutGroup.h"
+#include "platform/widgets/Text.h"
+#include "realtime/NettyService.h"
+#include "realtime/PersonInfo.h"
+#include "realtime/SocketClient.h"
+#include "realtime/WorldPeer.h"
+
+namespace {
+
+constexpr std::string_view kNotice = "Canvas/通用信息组件/topDownSuccess";
+constexpr std::string_view kErrorBanner = "Canvas/通用信息组件/topDownError";
+
+std::vector<PersonInfo> inTheCity(const std::vector<std::string>& names) {
+  std::vector<PersonInfo> list;
+  for (const std::string& name : names) {
+    list.push_back({name, "主城"});
+  }
+  return list;
+}
+
+// The main page with a world server the test plays.
+class onlineListTest : public mainPageTest {
+ protected:
+  void beforeStart() override {
+    mainPageTest::beforeStart();
+    NettyService::Instance().port = world.port();
+  }
+
+  // Opens the main page and takes its connection.
+  void open(const std::string& account) {
+    enter(account);
+    ASSERT_TRUE(world.accept());
+    ASSERT_EQ(world.nextFrame(), "0 主城 青玄");
+  }
+
+  // Raises a world event from another thread, as the receive thread does.
+  template <class... Args>
+  static void raise(int id, const Args&... args) {
+    std::thread([&] {
+      EventDispatcher::GameWorldEventDispatcher.DispatchEvent(id, args...);
+    }).join();
+  }
+
+  // The shown rows as "title name", hidden ones as "-".
+  std::vector<std::string> rows() {
+    std::vector<std::string> shown;
+    for (engine::GameObject* row : page().personList) {
+      if (!row->activeInHierarchy()) {
+        shown.push_back("-");
+        continue;
+      }
+      shown.push_back(row->child(0)->getComponent<engine::Text>()->text() + " " +
+                      row->child(1)->getComponent<engine::Text>()->text());
+    }
+    return shown;
+  }
+  // One frame drains the main-thread queue, the next fixed step rebuilds the grid.
+  void settle() { run(0.04f); }
+  // Settles until the condition holds; false when it does not within five seconds.
+  bool settleUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      settle();
+    }
+    return true;
+  }
+
+  WorldPeer world;
+};
+
+TEST_F(onlineListTest, EnteringTheMainPageAnnouncesThePlayerInTheMainCity) {
+  open("online1");
+  EXPECT_EQ(loadJson::Instance().currentWorld(), "主城");
+  SocketClient* connection = NettyService::Instance().mSocket.get();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_TRUE(connection->IsConnected());
+  // Coming back sends the announcement again over the same connection.
+  uiControl::Instance().jumpPage("排行");
+  uiControl::Instance().jumpPage("主页");
+  EXPECT_EQ(world.nextFrame(), "0 主城 青玄");
+  EXPECT_EQ(NettyService::Instance().mSocket.get(), connection);
+}
+
+TEST_F(onlineListTest, RowsGrowWithTheListAndSurplusRowsAreHiddenNotDestroyed) {
+  open("online2");
+  raise(4, inTheCity({"a", "b", "c", "d"}));
+  // The work waits for the main thread.
+  EXPECT_TRUE(page().personSockeList.empty());
+  settle();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"称号 a", "称号 b", "称号 c", "称号 d"}));
+  const std::vector<engine::GameObject*> first = page().personList;
+
+  raise(4, inTheCity({"a", "b", "c", "d", "e", "f", "g"}));
+  settle();
+  EXPECT_EQ(rows().size(), 7u);
+  EXPECT_EQ(rows()[6], "称号 g");
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), page().personList.begin()));
+
+  raise(4, inTheCity({"x", "y"}));
+  settle();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"称号 x", "称号 y", "-", "-", "-", "-", "-"}));
+  for (engine::GameObject* row : page().personList) {
+    EXPECT_FALSE(row->destroyPending());
+  }
+}
+
+TEST_F(onlineListTest, CellsShareThePageWidthInThreeColumns) {
+  open("online3");
+  auto* grid =
+      object("Canvas/主页/中/在线/grid/contentPanel").getComponent<engine::GridLayoutGroup>();
+  ASSERT_NE(grid, nullptr);
+  grid->spacing = {20, 16};
+  raise(4, inTheCity({"a"}));
+  settle();
+  EXPECT_EQ(grid->cellSize, (engine::Vector2{720.0f / 3 - 20 - 10, 50}));
+}
+
+TEST_F(onlineListTest, ALeavingPlayerIsDroppedFromTheList) {
+  open("online4");
+  raise(4, inTheCity({"a", "b", "a", "c"}));
+  settle();
+  raise(3, std::string("a"));
+  EXPECT_EQ(page().personSockeList.size(), 4u);
+  settle();
+  EXPECT_EQ(page().personSockeList, inTheCity({"b", "c"}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"称号 b", "称号 c", "-", "-"}));
+
+  // A name not in the list changes nothing but still rebuilds the grid.
+  page().personList[0]->child(1)->getComponent<engine::Text>()->setText("stale");
+  raise(3, std::string("nobody"));
+  settle();
+  EXPECT_EQ(page().personSockeList, inTheCity({"b", "c"}));
+  EXPECT_EQ(rows()[0], "称号 b");
+}
+
+TEST_F(onlineListTest, TheWorldServersListAndFarewellReachTheGrid) {
+  open("online5");
+  world.tell(msgTypEnum::login,
+             R"([{"nickName":"青玄","map":"主城"},{"nickName":"b","map":"灵界"}])");
+  ASSERT_TRUE(settleUntil([&] { return page().personList.size() == 2; }));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"称号 青玄", "称号 b"}));
+  world.tell(msgTypEnum::update, "b");
+  ASSERT_TRUE(settleUntil([&] { return rows()[1] == "-"; }));
+  EXPECT_EQ(text(kNotice), "恭迎b道友离开主城");
+}
+
+TEST_F(onlineListTest, TheHandlersLeaveWithThePage) {
+  open("online6");
+  raise(4, inTheCity({"a"}));
+  settle();
+  uiControl::Instance().jumpPage("排行");
+  raise(4, inTheCity({"b", "c"}));
+  raise(3, std::string("a"));
+  settle();
+  EXPECT_EQ(page().personSockeList, inTheCity({"a"}));
+}
+
+// Nothing listens at the world address.
+class onlineListWithoutWorldTest : public mainPageTest {
+ protected:
+  void beforeStart() override {
+    mainPageTest::beforeStart();
+    WorldPeer closed;
+    NettyService::Instance().port = closed.port();
+  }
+};
+
+TEST_F(onlineListWithoutWorldTest, TheFirstEntryTriesOnceAndEverySendReportsTheError) {
+  enter("online-no-world");
+  SocketClient* connection = NettyService::Instance().mSocket.get();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_FALSE(connection->IsConnected());
+  EXPECT_EQ(text(kErrorBanner), "连接出错,请退出游戏重进");
+  uiControl::Instance().jumpPage("排行");
+  uiControl::Instance().jumpPage("主页");
+  EXPECT_EQ(NettyService::Instance().mSocket.get(), connection);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "realtime/PlayerControl.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/EventDispatcher.h"
+#include "platform/Log.h"
+#include "platform/widgets/Rigidbody2D.h"
+#include "platform/widgets/Text.h"
+#include "realtime/RealmScene.h"
+
+namespace {
+
+using engine::Vector3;
+
+TEST(PlayerControl, ClampsTappedTargetsToTheField) {
+  const struct {
+    Vector3 tapped;
+    Vector3 target;
+  } cases[] = {
+      {{20, 9, 0}, {12, 7, 0}}, {{-10, -10, 0}, {-7, -7, 0}},    {{3, -4, 0}, {3, -4, 0}},
+      {{12, 7, 0}, {12, 7, 0}}, {{-7.5f, 7.25f, 1}, {-7, 7, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlayerControl::clampToField(c.tapped), c.target) << c.tapped.x << ", " << c.tapped.y;
+  }
+}
+
+TEST(PlayerControl, HeadingTurnsTheUpSideTowardsTheTarget) {
+  const struct {
+    Vector3 direction;
+    float angle;
+  } cases[] = {
+      {{0, 1, 0}, 0},
+      {{1, 0, 0}, -90},
+      {{-1, 0, 0}, 90},
+      {{0, -1, 0}, -180},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(PlayerControl::headingOf(c.direction), c.angle)
+        << c.direction.x << ", " << c.direction.y;
+  }
+}
+
+TEST(PlayerControl, CoordinatesRoundHundredthsHalvesToEven) {
+  const struct {
+    Vector3 position;
+    std::string shown;
+  } cases[] = {
+      {{0.125f, 0.375f, 0}, "X:0.12   Y:0.38"},
+      {{1.25f, -3, 0}, "X:1.25   Y:-3"},
+      {{-0.001f, 0, 0}, "X:0   Y:0"},
+      {{11.999f, -6.5f, 0}, "X:12   Y:-6.5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlayerControl::coordinates(c.position), c.shown);
+  }
+}
+
+TEST(PlayerControl, WalksAtTheStepLengthAndStopsExactlyOnTheTarget) {
+  const Vector3 target{3, 4, 0};
+  // 5 units at 1 unit a step: on the target after the 5th step, never past it.
+  Vector3 at{0, 0, 2};
+  for (int step = 1; step <= 4; ++step) {
+    at = PlayerControl::walk(at, target, 1);
+    EXPECT_NE(at, target) << step;
+    EXPECT_NEAR(at.x, 0.6f * step, 1e-5f);
+    EXPECT_EQ(at.z, 0);
+  }
+  EXPECT_EQ(PlayerControl::walk(at, target, 1), target);
+  EXPECT_EQ(PlayerControl::walk(target, target, 1), target);
+}
+
+class PlayerControlTest : public RealmScene {};
+
+TEST_F(PlayerControlTest, EnteringCreatesTheOwnFigureAndAnnouncesTheRealm) {
+  enterRealm();
+  ASSERT_NE(figure("abc"), nullptr);
+  EXPECT_EQ(at("abc"), (Vector3{0, 0, 0}));
+  EXPECT_EQ(figure("abc")->getComponentInChildren<engine::Text>()->text(), "abc");
+  EXPECT_EQ(nextFrame(), "0 灵界 abc");
+  EXPECT_EQ(loadJson::Instance().currentWorld(), "灵界");
+  EXPECT_EQ(PlayerControl::instance, &realm());
+}
+
+TEST_F(PlayerControlTest, ATapSendsTheClampedTargetAndTurnsTheFigure) {
+  enterRealm();
+  ASSERT_EQ(nextFrame(), "0 灵界 abc");
+  tapAt({20, 9, 0});
+  EXPECT_EQ(nextFrame(), "1 灵界 abc,12,7,0,0");
+  EXPECT_EQ(realm().Target, (Vector3{12, 7, 0}));
+  const float heading = PlayerControl::headingOf(realm().directionVector);
+  EXPECT_FLOAT_EQ(realm().angle, heading);
+  EXPECT_FLOAT_EQ(figure("abc")->getComponent<engine::Rigidbody2D>()->rotation, heading);
+  tapAt({-10, -10, 0});
+  const std::string second = nextFrame();
+  EXPECT_EQ(second.rfind("1 灵界 abc,-7,-7,", 0), 0u) << second;
+  EXPECT_EQ(realm().Target, (Vector3{-7, -7, 0}));
+}
+
+TEST_F(PlayerControlTest, ThePressThatOpensThePageIsNoTapInTheRealm) {
+  uiControl::Instance().jumpPage("主页");
+  ASSERT_EQ(nextFrame(), "0 主城 abc");
+  engine::GameObject& control = object("Canvas/主页/底栏/灵界");
+  const Vector3 corner = control.position();
+  game->input().press({corner.x + 60, corner.y + 44}, &control);
+  game->step(0.001f);
+  game->input().release();
+  game->step(0.001f);
+  ASSERT_TRUE(active(kRealm));
+  EXPECT_EQ(nextFrame(), "0 灵界 abc");
+  EXPECT_EQ(realm().Target, (Vector3{0, 0, 0}));
+  NettyService::Instance().close();
+  EXPECT_EQ(nextFrame(), "2 主城 abc");
+}
+
+TEST_F(PlayerControlTest, TheOwnFigureWalksOneUnitASecondAndTheTextFollows) {
+  game->clock().setFixedDeltaTime(0.25f);
+  enterRealm();
+  tapAt({1, 0, 0});
+  const Vector3 target = realm().Target;
+  ASSERT_NEAR(target.x, 1, 1e-5f);
+  ASSERT_NEAR(target.y, 0, 1e-5f);
+  ASSERT_EQ(at("abc"), (Vector3{0, 0, 0}));
+  for (int step = 1; step <= 3; ++step) {
+    game->step(0.25f);
+    EXPECT_NEAR(at("abc").x, 0.25f * step, 1e-5f);
+    EXPECT_NE(at("abc"), target);
+  }
+  game->step(0.25f);
+  EXPECT_EQ(at("abc"), target);
+  game->step(0.25f);
+  EXPECT_EQ(at("abc"), target);
+  EXPECT_EQ(text("Canvas/灵界/坐标"), "X:1   Y:0");
+  const engine::Vector3 camera = object("Canvas/灵界/camera").position();
+  EXPECT_EQ(camera.x, target.x);
+  EXPECT_EQ(camera.y, target.y);
+}
+
+TEST_F(PlayerControlTest, ThePageShowsTheOwnCoordinatesRounded) {
+  enterRealm();
+  realm().Target = {0.125f, 0.375f, 0};
+  figure("abc")->setPosition(realm().Target);
+  game->step(0.001f);
+  EXPECT_EQ(text("Canvas/灵界/坐标"), "X:0.12   Y:0.38");
+}
+
+TEST_F(PlayerControlTest, PlayersListedInTheRealmGetFiguresAndOneAnnouncement) {
+  enterRealm();
+  ASSERT_EQ(nextFrame(), "0 灵界 abc");
+  tell(msgTypEnum::login, R"([{"nickName":"abc","map":"灵界"},{"nickName":"b","map":"灵界"},)"
+                          R"({"nickName":"c","map":"灵界"},{"nickName":"d","map":"主城"}])");
+  ASSERT_TRUE(framesUntil([&] { return figure("b") != nullptr && figure("c") != nullptr; }));
+  for (const std::string id : {"b", "c"}) {
+    EXPECT_EQ(figure(id)->getComponentInChildren<engine::Text>()->text(), id);
+    EXPECT_EQ(at(id), (Vector3{0, 0, 0}));
+  }
+  EXPECT_FALSE(realm().hasPlayer("d"));
+  EXPECT_EQ(nextFrame(), "1 灵界 abc,0,0,0,0");
+  // One announcement for both newcomers: the next frame is the one sent now.
+  NettyService::Instance().close();
+  EXPECT_EQ(nextFrame(), "2 主城 abc");
+}
+
+TEST_F(PlayerControlTest, AFirstMovementPlacesTheFigureWhichThenWalksToItsTarget) {
+  game->clock().setFixedDeltaTime(0.25f);
+  enterRealm();
+  tell(msgTypEnum::login, R"([{"nickName":"b","map":"灵界"}])");
+  ASSERT_TRUE(framesUntil([&] { return figure("b") != nullptr; }));
+  engine::Log::Capture log;
+  tell(msgTypEnum::move, "b,1,4,1,2");
+  ASSERT_TRUE(framesUntil([&] { return at("b").y != 0; }));
+  EXPECT_EQ(at("b"), (Vector3{1, 2, 0}));
+  EXPECT_TRUE(log.contains(engine::Log::Level::Info, "otherb 1 2"));
+  game->step(0.25f);
+  EXPECT_EQ(at("b"), (Vector3{1, 2.25f, 0}));
+  // A later movement changes the target only.
+  tell(msgTypEnum::move, "b,1,-2,9,9");
+  ASSERT_TRUE(framesUntil([&] { return at("b").y < 2.5f; }));
+  EXPECT_EQ(at("b").x, 1);
+}
+
+TEST_F(PlayerControlTest, APlacementForAPlayerWithoutAFigureIsIgnored) {
+  enterRealm();
+  realm().updatePlayerPosition("z", 3, 4);
+  game->step(0.001f);
+  EXPECT_FALSE(realm().hasPlayer("z"));
+  EXPECT_EQ(at("abc"), (Vector3{0, 0, 0}));
+}
+
+TEST_F(PlayerControlTest, ALeavingPlayerIsBidFarewellAndForgotten) {
+  enterRealm();
+  tell(msgTypEnum::login, R"([{"nickName":"b","map":"灵界"}])");
+  ASSERT_TRUE(framesUntil([&] { return figure("b") != nullptr; }));
+  tell(msgTypEnum::move, "b,3,4,1,2");
+  ASSERT_TRUE(framesUntil([&] { return at("b").x != 0; }));
+  ASSERT_NE(game->scene().find("Canvas/灵界/场/b"), nullptr);
+  tell(msgTypEnum::update, "b");
+  ASSERT_TRUE(framesUntil([&] { return !realm().hasPlayer("b"); }));
+  EXPECT_EQ(text(kNotice), "恭迎b道友离开灵界");
+  game->step(0.001f);
+  EXPECT_EQ(game->scene().find("Canvas/灵界/场/b"), nullptr);
+  // Its movement went with it: the next one is a first sight again.
+  EXPECT_TRUE(realm().storeMovement("b", positionEntity(0, 0)));
+}
+
+TEST_F(PlayerControlTest, ALeaveForAPlayerWithoutAFigureShowsNothing) {
+  enterRealm();
+  realm().loginOut("nobody");
+  game->step(0.001f);
+  EXPECT_FALSE(active(kNotice));
+  EXPECT_NE(figure("abc"), nullptr);
+}
+
+TEST_F(PlayerControlTest, LeavingThePageClearsTheRealmAndReturningStartsAfresh) {
+  enterRealm();
+  ASSERT_EQ(nextFrame(), "0 灵界 abc");
+  tell(msgTypEnum::login, R"([{"nickName":"b","map":"灵界"}])");
+  ASSERT_TRUE(framesUntil([&] { return figure("b") != nullptr; }));
+  tapAt({2, 2, 0});
+  engine::GameObject* own = figure("abc");
+  engine::GameObject* other = figure("b");
+  uiControl::Instance().jumpPage("排行");
+  EXPECT_FALSE(realm().hasPlayer("abc"));
+  EXPECT_FALSE(realm().hasPlayer("b"));
+  EXPECT_TRUE(own->destroyPending());
+  EXPECT_TRUE(other->destroyPending());
+  // Its listeners went with it.
+  EventDispatcher::GameWorldEventDispatcher.DispatchEvent(0, std::string("e"));
+  EXPECT_FALSE(realm().hasPlayer("e"));
+  game->step(0.001f);
+
+  enterRealm();
+  EXPECT_NE(figure("abc"), nullptr);
+  EXPECT_EQ(at("abc"), (Vector3{0, 0, 0}));
+  EXPECT_EQ(realm().Target, (Vector3{0, 0, 0}));
+  EXPECT_FALSE(realm().hasPlayer("b"));
+  EXPECT_EQ(nextFrame(), "1 灵界 abc,0,0,0,0");
+  const std::string tapped = nextFrame();
+  EXPECT_EQ(tapped.rfind("1 灵界 abc,2,2,0,0", 0), 0u) << tapped;
+  // Leaving told the server nothing; coming back enters again.
+  EXPECT_EQ(nextFrame(), "0 灵界 abc");
+}
+
+}  // namespace

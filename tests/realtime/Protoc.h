@@ -1,0 +1,46 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// protoc over Message.proto: an encoder and decoder independent of ours, to check bodies.
+class Protoc {
+ public:
+  // The text form of a Message body, as protoc --decode prints it (non-ASCII as octal escapes).
+  static std::string decode(const std::string& body) { return run("--decode=Message", body); }
+  // The body protoc --encode makes of a Message's text form.
+  static std::string encode(const std::string& text) { return run("--encode=Message", text); }
+
+ private:
+  static std::string run(const std::string& mode, const std::string& input) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lingqi-protoc-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      return "(no temporary file)";
+    }
+    close(fd);
+    std::ofstream(pattern, std::ios::binary) << input;
+    const std::string command = std::string(LINGQI_PROTOC) + " " + mode + " -I " +
+                                LINGQI_PROTO_DIR + " " + LINGQI_PROTO_DIR + "/Message.proto < " +
+                                pattern;
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      std::array<char, 4096> chunk{};
+      std::size_t count = 0;
+      while ((count = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+        output.append(chunk.data(), count);
+      }
+      pclose(pipe);
+    }
+    std::filesystem::remove(pattern);
+    return output;
+  }
+};

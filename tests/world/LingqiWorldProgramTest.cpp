@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "world/WorldClient.h"
+#include "world/WorldProgram.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the program to its end with the arguments, its output and errors merged.
+Outcome run(const std::string& arguments) {
+  Outcome result;
+  FILE* pipe = popen((std::string(LINGQI_WORLD_EXE) + " " + arguments + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    return result;
+  }
+  std::array<char, 256> chunk{};
+  while (fgets(chunk.data(), chunk.size(), pipe) != nullptr) {
+    result.output += chunk.data();
+  }
+  result.status = pclose(pipe);
+  return result;
+}
+
+}  // namespace
+
+TEST(LingqiWorldProgram, ServesUntilATerminationSignal) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    WorldProgram program;
+    ASSERT_NE(program.port(), 0) << program.firstLine();
+    EXPECT_TRUE(std::regex_match(program.firstLine(),
+                                 std::regex("lingqi-world listening on 127\\.0\\.0\\.1:[0-9]+")));
+    WorldClient client(program.port());
+    ASSERT_TRUE(client.send(0, "主城", "a"));
+    EXPECT_EQ(client.receive()->msg(), R"([{"map":"主城","nickName":"a"}])");
+
+    const int status = program.stop(signal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(program.line(), "lingqi-world stopped");
+    EXPECT_TRUE(client.closedByServer());
+  }
+}
+
+TEST(LingqiWorldProgram, HelpAndBadArguments) {
+  const Outcome help = run("--help");
+  EXPECT_EQ(WEXITSTATUS(help.status), 0);
+  EXPECT_NE(help.output.find("Usage: lingqi-world"), std::string::npos);
+  EXPECT_NE(help.output.find("--port PORT"), std::string::npos);
+
+  for (const char* bad : {"--port 70000", "--port x", "--threads 0", "--colour red", "--port"}) {
+    const Outcome refused = run(bad);
+    EXPECT_EQ(WEXITSTATUS(refused.status), 2) << bad << ": " << refused.output;
+    EXPECT_NE(refused.output.find("see --help"), std::string::npos) << bad;
+  }
+}
+
+TEST(LingqiWorldProgram, ABusyPortIsReported) {
+  WorldProgram first;
+  ASSERT_NE(first.port(), 0);
+  const Outcome second = run("--port " + std::to_string(first.port()));
+  EXPECT_EQ(WEXITSTATUS(second.status), 1);
+  EXPECT_NE(second.output.find("cannot listen"), std::string::npos) << second.output;
+}

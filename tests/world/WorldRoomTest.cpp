@@ -1,0 +1,164 @@
+#include "world/WorldRoom.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Message.pb.h"
+#include "realtime/ProtobufEncoding.h"
+
+namespace {
+
+using Connection = WorldRoom::Connection;
+using Connections = std::vector<Connection>;
+
+Message message(std::int32_t type, const std::string& map, const std::string& payload) {
+  Message m;
+  m.set_msgtype(type);
+  m.set_map(map);
+  m.set_msg(payload);
+  return m;
+}
+
+Message decoded(const WorldRoom::Outgoing& out) {
+  ProtobufEncoding::Frame frame = ProtobufEncoding::Next(*out.frame, out.frame->size());
+  EXPECT_EQ(frame.status, ProtobufEncoding::Frame::Status::Complete);
+  EXPECT_EQ(frame.size, out.frame->size());
+  return frame.message;
+}
+
+// A room with four connections: 1 "a" and 2 "b" in the realm, 3 "c" in the main city, 4 not
+// entered.
+class WorldRoomTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (Connection id = 1; id <= 4; ++id) {
+      room.connect(id);
+    }
+    room.receive(1, message(0, "灵界", "a"));
+    room.receive(2, message(0, "灵界", "b"));
+    room.receive(3, message(0, "主城", "c"));
+  }
+  WorldRoom room;
+};
+
+}  // namespace
+
+TEST(WorldRoom, EnteringSendsThePresenceListToEveryConnection) {
+  WorldRoom room;
+  room.connect(7);
+  room.connect(3);
+  room.connect(5);
+
+  auto out = room.receive(7, message(0, "主城", "a"));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].to, (Connections{3, 5, 7}));
+  EXPECT_TRUE(out[0].presence);
+  EXPECT_EQ(decoded(out[0]).msgtype(), 0);
+  EXPECT_EQ(decoded(out[0]).msg(), R"([{"map":"主城","nickName":"a"}])");
+
+  out = room.receive(3, message(0, "灵界", "b"));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].to, (Connections{3, 5, 7}));
+  EXPECT_EQ(decoded(out[0]).msg(),
+            R"([{"map":"灵界","nickName":"b"},{"map":"主城","nickName":"a"}])");
+}
+
+TEST(WorldRoom, ANicknameHeldByAnotherConnectionIsRefused) {
+  WorldRoom room;
+  room.connect(1);
+  room.connect(2);
+  room.receive(1, message(0, "主城", "a"));
+
+  EXPECT_TRUE(room.receive(2, message(0, "主城", "a")).empty());
+  EXPECT_EQ(room.presenceList(), R"([{"map":"主城","nickName":"a"}])");
+  // The holder itself may enter again, in another world.
+  EXPECT_EQ(room.receive(1, message(0, "灵界", "a")).size(), 1u);
+  EXPECT_EQ(room.presenceList(), R"([{"map":"灵界","nickName":"a"}])");
+  // Once the holder is gone the nickname is free.
+  room.disconnect(1);
+  EXPECT_EQ(room.receive(2, message(0, "主城", "a")).size(), 1u);
+}
+
+TEST(WorldRoom, EnteringWithoutNicknameOrKnownWorldIsRefused) {
+  const std::vector<Message> refused = {message(0, "主城", ""), message(0, "", "a"),
+                                        message(0, "仙界", "a")};
+  for (const Message& entering : refused) {
+    WorldRoom room;
+    room.connect(1);
+    EXPECT_TRUE(room.receive(1, entering).empty()) << entering.ShortDebugString();
+    EXPECT_EQ(room.presenceList(), "[]");
+  }
+}
+
+TEST(WorldRoom, EnteringAnotherNicknameReleasesTheFirst) {
+  WorldRoom room;
+  room.connect(1);
+  room.connect(2);
+  room.receive(1, message(0, "主城", "a"));
+  room.receive(1, message(0, "主城", "z"));
+  EXPECT_EQ(room.presenceList(), R"([{"map":"主城","nickName":"z"}])");
+  EXPECT_EQ(room.receive(2, message(0, "主城", "a")).size(), 1u);
+}
+
+TEST_F(WorldRoomTest, AMovementGoesToTheOtherPlayersInTheRealm) {
+  room.connect(5);
+  room.receive(5, message(0, "灵界", "e"));
+  const Message move = message(1, "灵界", "a,12,7,0,0");
+  const auto out = room.receive(1, move);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].to, (Connections{2, 5}));
+  EXPECT_FALSE(out[0].presence);
+  EXPECT_EQ(decoded(out[0]).SerializeAsString(), move.SerializeAsString());
+}
+
+TEST_F(WorldRoomTest, MovementsNotNamingTheSenderAreDropped) {
+  const std::vector<std::pair<Connection, std::string>> dropped = {
+      {1, "b,1,2,3,4"},                             // names another player
+      {1, "ab,1,2,3,4"}, {1, ""}, {4, ",1,2,3,4"},  // not entered
+      {4, "a,1,2,3,4"},
+  };
+  for (const auto& [from, text] : dropped) {
+    EXPECT_TRUE(room.receive(from, message(1, "灵界", text)).empty()) << from << " " << text;
+  }
+  // A player in the main city moves nobody, but its movement is relayed to the realm.
+  EXPECT_EQ(room.receive(3, message(1, "灵界", "c,1,2,3,4")).at(0).to, (Connections{1, 2}));
+}
+
+TEST_F(WorldRoomTest, LeavingAnnouncesTheNicknameToEveryOtherConnection) {
+  const auto out = room.receive(3, message(2, "主城", "c"));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].to, (Connections{1, 2, 4}));
+  EXPECT_EQ(decoded(out[0]).msgtype(), 2);
+  EXPECT_EQ(decoded(out[0]).msg(), "c");
+  EXPECT_EQ(room.presenceList(),
+            R"([{"map":"灵界","nickName":"a"},{"map":"灵界","nickName":"b"}])");
+  // Closing after leaving announces nothing more.
+  EXPECT_TRUE(room.disconnect(3).empty());
+}
+
+TEST_F(WorldRoomTest, ALeaveNamingAnotherPlayerIsDropped) {
+  EXPECT_TRUE(room.receive(3, message(2, "主城", "a")).empty());
+  EXPECT_TRUE(room.receive(4, message(2, "主城", "")).empty());
+  EXPECT_EQ(room.connections(), 4u);
+  EXPECT_NE(room.presenceList().find("\"a\""), std::string::npos);
+}
+
+TEST_F(WorldRoomTest, AClosedConnectionIsAnnouncedAsADeparture) {
+  const auto out = room.disconnect(2);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].to, (Connections{1, 3, 4}));
+  EXPECT_EQ(decoded(out[0]).msgtype(), 2);
+  EXPECT_EQ(decoded(out[0]).map(), "灵界");
+  EXPECT_EQ(decoded(out[0]).msg(), "b");
+  EXPECT_TRUE(room.disconnect(4).empty());
+  EXPECT_EQ(room.connections(), 2u);
+}
+
+TEST_F(WorldRoomTest, OtherTypesCauseNothing) {
+  for (const std::int32_t type : {3, 4, 9, -1}) {
+    EXPECT_TRUE(room.receive(1, message(type, "主城", "a")).empty()) << type;
+  }
+  EXPECT_TRUE(room.receive(99, message(0, "主城", "x")).empty());
+}
