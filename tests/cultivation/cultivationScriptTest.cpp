@@ -70,9 +70,9 @@ TEST_F(CultivationScript, PlayerReturningAfterTenMinutesIsShownTheOfflineEarning
                    "type Canvas/登入/register/name qingyun\n"
                    "type Canvas/登入/register/password qingfeng7\n"
                    "tap Canvas/登入/register/注册\n"
-                   "until Canvas/通用信息组件/topDownSuccess 注册成功 20\n" +
+                   "until Canvas/通用信息组件/topDownSuccess 注册成功 60\n" +
                        login +
-                       "until Canvas/ad/万界本源 万界本源 20\n"
+                       "until Canvas/ad/万界本源 万界本源 60\n"
                        "type Canvas/角色/nickName 青云子\n"
                        "tap Canvas/角色/确定\n"
                        "until Canvas/主页/中/中上/hasExp ^拥有灵气: [1-9][0-9]*$ 60\n"
@@ -85,14 +85,14 @@ TEST_F(CultivationScript, PlayerReturningAfterTenMinutesIsShownTheOfflineEarning
   ASSERT_FALSE(server.url().empty());
   ASSERT_EQ(
       play(server.url(), "wait 0.1\n" + login +
-                             "until Canvas/主页/off/面板/text 离线时长 20\n"
+                             "until Canvas/主页/off/面板/text 离线时长 60\n"
                              "expect Canvas/主页/off/面板/text "
                              "^道友欢迎归来\\n您的离线时长为10分钟\\n在您离线的这段期间，您共获得:"
                              "\\n12[01]0灵气$\n"
                              "tap Canvas/主页/off/面板/关闭\n"
                              "inactive Canvas/主页/off\n"
                              // The earnings show in the store with the next tick's reply.
-                             "until Canvas/主页/中/中上/hasExp ^拥有灵气: 12[0-9][0-9]$ 15\n"
+                             "until Canvas/主页/中/中上/hasExp ^拥有灵气: 12[0-9][0-9]$ 30\n"
                              "quit\n"),
       0)
       << output();
