@@ -7,6 +7,7 @@
 
 #include "Message.pb.h"
 #include "platform/Log.h"
+#include "realtime/Frames.h"
 #include "realtime/RealtimeScene.h"
 #include "realtime/SocketClient.h"
 #include "world/ScopedWorld.h"
@@ -15,14 +16,6 @@ namespace {
 
 using engine::Log;
 using Order = std::vector<std::string>;
-
-Message message(std::int32_t type, const std::string& map, const std::string& payload) {
-  Message m;
-  m.set_msgtype(type);
-  m.set_map(map);
-  m.set_msg(payload);
-  return m;
-}
 
 long countOf(const Order& order, const std::string& event) {
   return std::count(order.begin(), order.end(), event);
@@ -59,10 +52,10 @@ TEST_F(SocketClientWorld, PresenceMovementAndDepartureBetweenTwoClients) {
   b.Send(message(0, "灵界", "b"));
   ASSERT_TRUE(events.waitFor("4 a@灵界 b@灵界", 2));
   EXPECT_EQ(countOf(events.order(), "4 a@主城 a@主城"), 0);
-  // Each newcomer to the realm is announced; both receive threads may see the shared
-  // roster without it at the same moment, so once or twice.
-  EXPECT_GE(countOf(events.order(), "0 a"), 1);
-  EXPECT_GE(countOf(events.order(), "0 b"), 1);
+  // Each newcomer to the realm is announced, after the list that brings it; both receive
+  // threads may see the shared roster without it at the same moment, so once or twice.
+  EXPECT_TRUE(events.waitFor("0 a"));
+  EXPECT_TRUE(events.waitFor("0 b"));
 
   a.Send(message(1, "灵界", "a,12,7,0,0"));
   // A movement naming another player is dropped by the server.
