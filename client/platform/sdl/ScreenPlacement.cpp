@@ -4,10 +4,48 @@
 
 #include "platform/Scene.h"
 #include "platform/widgets/ScrollRect.h"
+#include "platform/widgets/WorldView.h"
 
 namespace engine {
 
 namespace {
+
+void walkObject(GameObject& object, Vector2 shift, const ScreenPlacement::Rect& clip,
+                const ScreenPlacement::Visitor& visit);
+
+// Visits an object already placed at rect, then its subtree; shift turns a descendant's
+// position into reference pixels.
+void walkPlaced(GameObject& object, const ScreenPlacement::Rect& rect, Vector2 shift,
+                const ScreenPlacement::Rect& clip, const ScreenPlacement::Visitor& visit) {
+  visit(object, rect, clip);
+  ScreenPlacement::Rect inner = clip;
+  if (const auto* scroll = object.getComponent<ScrollRect>()) {
+    inner = clip.intersect(rect);
+    shift.y -= ScreenPlacement::scrollRange(object) * (1 - scroll->verticalNormalizedPosition);
+  }
+  if (const auto* world = object.getComponent<WorldView>()) {
+    // The camera maps world points onto the reference screen itself, as it does for taps, so
+    // no ancestor's shift applies to a world child; without a camera nothing of it is seen.
+    for (GameObject* child : object.children()) {
+      if (!child->activeSelf()) {
+        continue;
+      }
+      const Vector3 p = child->position();
+      const auto centre = world->toScreen(p);
+      if (!centre) {
+        return;
+      }
+      const Vector2 size = child->size();
+      const ScreenPlacement::Rect placed{centre->x - size.x / 2, centre->y - size.y / 2, size.x,
+                                         size.y};
+      walkPlaced(*child, placed, {placed.x - p.x, placed.y - p.y}, inner, visit);
+    }
+    return;
+  }
+  for (GameObject* child : object.children()) {
+    walkObject(*child, shift, inner, visit);
+  }
+}
 
 void walkObject(GameObject& object, Vector2 shift, const ScreenPlacement::Rect& clip,
                 const ScreenPlacement::Visitor& visit) {
@@ -15,16 +53,8 @@ void walkObject(GameObject& object, Vector2 shift, const ScreenPlacement::Rect& 
     return;
   }
   const Vector3 p = object.position();
-  const ScreenPlacement::Rect rect{p.x + shift.x, p.y + shift.y, object.size().x, object.size().y};
-  visit(object, rect, clip);
-  ScreenPlacement::Rect inner = clip;
-  if (const auto* scroll = object.getComponent<ScrollRect>()) {
-    inner = clip.intersect(rect);
-    shift.y -= ScreenPlacement::scrollRange(object) * (1 - scroll->verticalNormalizedPosition);
-  }
-  for (GameObject* child : object.children()) {
-    walkObject(*child, shift, inner, visit);
-  }
+  walkPlaced(object, {p.x + shift.x, p.y + shift.y, object.size().x, object.size().y}, shift, clip,
+             visit);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ class Scene;
 class ScrollRect;
 
 // Where the active objects land on the reference screen once scroll views have moved and
-// clipped their contents. Drawing and pointer routing both go by it, so a tap lands on what is
-// drawn under it.
+// clipped their contents and world views have projected theirs through their cameras. Drawing and
+// pointer routing both go by it, so a tap lands on what is drawn under it.
 class ScreenPlacement {
  public:
   struct Rect {

@@ -15,6 +15,7 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/Toggle.h"
+#include "platform/widgets/WorldView.h"
 
 namespace engine {
 
@@ -30,6 +31,7 @@ void Widgets::registerAll(ComponentRegistry& registry) {
   registry.add<Animator>("Animator");
   registry.add<Rigidbody2D>("Rigidbody2D");
   registry.add<Camera>("Camera");
+  registry.add<WorldView>("WorldView");
 
   registry.addOperation("Text", "setText", [](Component& text, const std::string& argument) {
     static_cast<Text&>(text).setText(argument);
