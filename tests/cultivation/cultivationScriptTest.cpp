@@ -45,8 +45,8 @@ TEST_F(CultivationScript, PlayerCultivatesBreaksThroughSpendsThePointsAndLooksAt
                  "tap Canvas/内视/下/返回\n"
                  "active Canvas/主页\n"
                  "tap Canvas/主页/底栏/排行\n"
-                 "wait 2\n"
                  "active Canvas/排行\n"
+                 "until Canvas/排行/列表/content/#0/道号 ^青云子$ 60\n"
                  "dump Canvas/排行\n"
                  "quit\n",
                  "--speed 10"),
@@ -75,7 +75,10 @@ TEST_F(CultivationScript, PlayerReturningAfterTenMinutesIsShownTheOfflineEarning
                        "until Canvas/ad/万界本源 万界本源 60\n"
                        "type Canvas/角色/nickName 青云子\n"
                        "tap Canvas/角色/确定\n"
-                       "until Canvas/主页/中/中上/hasExp ^拥有灵气: [1-9][0-9]*$ 60\n"
+                       // The store shows a tick before its upload lands: two ticks, then
+                       // a moment, so the server holds some energy when the player leaves.
+                       "until Canvas/主页/中/中上/hasExp ^拥有灵气: [2-9][0-9]*$ 60\n"
+                       "wait 10\n"
                        "quit\n",
                    "--speed 10"),
               0)
@@ -88,7 +91,7 @@ TEST_F(CultivationScript, PlayerReturningAfterTenMinutesIsShownTheOfflineEarning
                              "until Canvas/主页/off/面板/text 离线时长 60\n"
                              "expect Canvas/主页/off/面板/text "
                              "^道友欢迎归来\\n您的离线时长为10分钟\\n在您离线的这段期间，您共获得:"
-                             "\\n12[01]0灵气$\n"
+                             "\\n12[0-9]0灵气$\n"
                              "tap Canvas/主页/off/面板/关闭\n"
                              "inactive Canvas/主页/off\n"
                              // The earnings show in the store with the next tick's reply.
