@@ -88,7 +88,9 @@ TEST_F(AdventureSession, PlayerFightsForLootEquipsItAndSellsAnother) {
                      "tap Canvas/背包/euqip\n" + "expect Canvas/背包/euqip ^未选中$\n" + "tap " +
                      tile + std::to_string(sold) + "\n" + "tap Canvas/背包/sale\n" +
                      "expect Canvas/背包/money ^灵石" + std::to_string(items[sold].price) + "$\n" +
-                     "tap Canvas/背包/返回\n" + "tap Canvas/主页/底栏/历练\n" +
+                     "tap Canvas/背包/返回\n" +
+                     // The equip and the sale reach the server before the battle asks again.
+                     "wait 20\n" + "tap Canvas/主页/底栏/历练\n" +
                      // The next battle's fighter carries the equipped vitality.
                      health(base + strongest->hp) + "quit\n",
                  kFlags),
@@ -128,6 +130,8 @@ TEST_F(AdventureSession, PlayerPicksAMapDescendsTheFloorsAndDies) {
                      "expect Canvas/历练/map ^新手试练$\n"
                      "until Canvas/历练/层/mapLevel ^[2-9]$ 900\n"
                      "until Canvas/通用信息组件/checkFrame 一声惨叫响彻天际 6000\n"
+                     // The fallen mark's post lands before the player leaves.
+                     "wait 40\n"
                      "quit\n",
                  "--speed 40"),
             0)
