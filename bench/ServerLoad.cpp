@@ -3,7 +3,6 @@
 // request) under the same closed-loop load, and a paced upload load while thousands of idle
 // keep-alive connections stay open. Not a test: run it by hand and read the figures.
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/DescriptorLimit.h"
 #include "game/AsioBeast.h"
 
 namespace asio = boost::asio;
@@ -264,10 +264,7 @@ int main(int argc, char** argv) {
                  "       [--idle N] [--rate PER_SECOND] [--server-threads N]\n";
     return 2;
   }
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
+  raiseDescriptorLimit();
 
   auto folder =
       std::filesystem::temp_directory_path() / ("lingqi-bench-" + std::to_string(getpid()));

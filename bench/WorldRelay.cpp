@@ -7,8 +7,6 @@
 //   lingqi-world-relay [--seconds S] [--warmup S] [--runs N] [--client-threads N]
 //                      [--players N --rate R]
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,6 +23,7 @@
 #include <spdlog/spdlog.h>
 
 #include "Message.pb.h"
+#include "common/DescriptorLimit.h"
 #include "realtime/ProtobufEncoding.h"
 #include "world/Asio.h"
 #include "world/WorldServer.h"
@@ -408,14 +407,6 @@ Result medianOf(const std::vector<Result>& runs) {
   };
   return {pick(&Result::deliveriesPerSecond), pick(&Result::p50), pick(&Result::p90),
           pick(&Result::p99), pick(&Result::max)};
-}
-
-void raiseDescriptorLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
 }
 
 }  // namespace

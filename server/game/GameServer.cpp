@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "common/IoThreads.h"
 #include "game/AsioBeast.h"
 #include "game/GameRoutes.h"
 #include "game/RouteReply.h"
@@ -168,7 +168,7 @@ struct GameServer::State {
   asio::io_context io;
   tcp::acceptor acceptor{io};
   asio::steady_timer retry{io};
-  std::vector<std::thread> threads;
+  IoThreads threads{io};
   unsigned short port = 0;
 };
 
@@ -180,7 +180,7 @@ GameServer::~GameServer() {
 }
 
 bool GameServer::start(std::string& error) {
-  if (!state_->threads.empty()) {
+  if (state_->threads.running()) {
     error = "the server is already running";
     return false;
   }
@@ -213,10 +213,7 @@ bool GameServer::start(std::string& error) {
   }
   state_->port = acceptor.local_endpoint().port();
   state_->accept();
-  int count = std::max(1, state_->settings.threads);
-  for (int i = 0; i < count; ++i) {
-    state_->threads.emplace_back([this] { state_->io.run(); });
-  }
+  state_->threads.start(state_->settings.threads);
   return true;
 }
 
@@ -225,14 +222,9 @@ unsigned short GameServer::port() const {
 }
 
 void GameServer::stop() {
-  if (state_->threads.empty()) {
+  if (!state_->threads.stop()) {
     return;
   }
-  state_->io.stop();
-  for (std::thread& thread : state_->threads) {
-    thread.join();
-  }
-  state_->threads.clear();
   state_->routes.drain();
   beast::error_code ignored;
   state_->acceptor.close(ignored);

@@ -1,19 +1,11 @@
 // lingqi-server: the game server on one machine, with its database in a local SQLite file.
 
-#include <pthread.h>
-
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <iostream>
-#include <optional>
 #include <string>
 
-#include <sys/resource.h>
-
+#include "common/DescriptorLimit.h"
+#include "common/ProgramOptions.h"
+#include "common/ServerMain.h"
 #include "game/GameServer.h"
 
 namespace {
@@ -38,33 +30,13 @@ const char* kHelp =
     "Flags win over environment variables. Each request is logged to stderr with its method,\n"
     "route, status and duration. SIGINT or SIGTERM stops the server.\n";
 
-std::optional<int> number(const std::string& text, int low, int high) {
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
-    return std::nullopt;
-  }
-  return static_cast<int>(value);
-}
-
-std::optional<double> decimal(const std::string& text, double low, double high) {
-  char* end = nullptr;
-  errno = 0;
-  double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno != 0 || !(value >= low && value <= high)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // Applies one option; false with a message when its value is bad.
 bool apply(ServerSettings& settings, const std::string& name, const std::string& value,
            std::string& error) {
   if (name == "address") {
     settings.address = value;
   } else if (name == "port") {
-    auto port = number(value, 0, 65535);
+    auto port = ProgramOptions::number(value, 0, 65535);
     if (!port) {
       error = "bad port: " + value;
       return false;
@@ -75,14 +47,14 @@ bool apply(ServerSettings& settings, const std::string& name, const std::string&
   } else if (name == "data") {
     settings.gameDataFolder = value;
   } else if (name == "threads") {
-    auto threads = number(value, 1, 256);
+    auto threads = ProgramOptions::number(value, 1, 256);
     if (!threads) {
       error = "bad thread count: " + value;
       return false;
     }
-    settings.threads = *threads;
+    settings.threads = static_cast<int>(*threads);
   } else if (name == "tick-seconds" || name == "tick-tolerance" || name == "offline-cap") {
-    auto seconds = decimal(value, 0, 1e6);
+    auto seconds = ProgramOptions::decimal(value, 0, 1e6);
     if (!seconds) {
       error = "bad " + name + ": " + value;
       return false;
@@ -91,14 +63,14 @@ bool apply(ServerSettings& settings, const std::string& name, const std::string&
      : name == "tick-tolerance" ? settings.tickTolerance
                                 : settings.offlineCapHours) = *seconds;
   } else if (name == "token-days") {
-    auto days = number(value, 0, 3650);
+    auto days = ProgramOptions::number(value, 0, 3650);
     if (!days) {
       error = "bad token-days: " + value;
       return false;
     }
-    settings.tokenDays = *days;
+    settings.tokenDays = static_cast<int>(*days);
   } else if (name == "clock-offset") {
-    auto seconds = decimal(value, -1e9, 1e9);
+    auto seconds = ProgramOptions::decimal(value, -1e9, 1e9);
     if (!seconds) {
       error = "bad clock-offset: " + value;
       return false;
@@ -115,71 +87,27 @@ bool apply(ServerSettings& settings, const std::string& name, const std::string&
   return true;
 }
 
-// Lets the server hold as many idle connections as the system allows.
-void raiseDescriptorLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   ServerSettings settings;
-  std::string error;
-  const std::pair<const char*, const char*> environment[] = {
-      {"LINGQI_ADDRESS", "address"},
-      {"LINGQI_PORT", "port"},
-      {"LINGQI_DATABASE", "database"},
-      {"LINGQI_DATA_DIR", "data"},
-      {"LINGQI_THREADS", "threads"},
-      {"LINGQI_TICK_SECONDS", "tick-seconds"},
-      {"LINGQI_TICK_TOLERANCE", "tick-tolerance"},
-      {"LINGQI_OFFLINE_CAP", "offline-cap"},
-      {"LINGQI_TOKEN_DAYS", "token-days"},
-      {"LINGQI_CLOCK_OFFSET", "clock-offset"}};
-  for (const auto& [variable, name] : environment) {
-    if (const char* value = std::getenv(variable); value && !apply(settings, name, value, error)) {
-      std::cerr << "lingqi-server: " << variable << ": " << error << "\n";
-      return 2;
-    }
-  }
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kHelp;
-      return 0;
-    }
-    if (arg.rfind("--", 0) != 0 || i + 1 >= argc) {
-      std::cerr << "lingqi-server: bad argument " << arg << " (see --help)\n";
-      return 2;
-    }
-    if (!apply(settings, arg.substr(2), argv[++i], error)) {
-      std::cerr << "lingqi-server: " << error << " (see --help)\n";
-      return 2;
-    }
+  if (const auto exitCode = ProgramOptions::read("lingqi-server", kHelp,
+                                                 {{"LINGQI_ADDRESS", "address"},
+                                                  {"LINGQI_PORT", "port"},
+                                                  {"LINGQI_DATABASE", "database"},
+                                                  {"LINGQI_DATA_DIR", "data"},
+                                                  {"LINGQI_THREADS", "threads"},
+                                                  {"LINGQI_TICK_SECONDS", "tick-seconds"},
+                                                  {"LINGQI_TICK_TOLERANCE", "tick-tolerance"},
+                                                  {"LINGQI_OFFLINE_CAP", "offline-cap"},
+                                                  {"LINGQI_TOKEN_DAYS", "token-days"},
+                                                  {"LINGQI_CLOCK_OFFSET", "clock-offset"}},
+                                                 argc, argv, settings, apply)) {
+    return *exitCode;
   }
 
-  // Signals are taken by sigwait below, not by a handler, so block them before any thread starts.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  const ServerMain program("lingqi-server");
   raiseDescriptorLimit();
-
   GameServer server(settings);
-  if (!server.start(error)) {
-    std::cerr << "lingqi-server: " << error << "\n";
-    return 1;
-  }
-  std::cout << "lingqi-server listening on http://" << settings.address << ":" << server.port()
-            << std::endl;
-  int received = 0;
-  sigwait(&signals, &received);
-  server.stop();
-  std::cout << "lingqi-server stopped" << std::endl;
-  return 0;
+  return program.serve(server, "http://" + settings.address);
 }

@@ -2,13 +2,13 @@
 
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "Message.pb.h"
+#include "common/IoThreads.h"
 #include "realtime/ProtobufEncoding.h"
 #include "world/Asio.h"
 #include "world/WorldRoom.h"
@@ -215,7 +215,7 @@ struct WorldServer::State {
   Hub hub;
   asio::io_context io;
   tcp::acceptor acceptor{io};
-  std::vector<std::thread> threads;
+  IoThreads threads{io};
   unsigned short port = 0;
 
   void accept() {
@@ -268,9 +268,7 @@ bool WorldServer::start(std::string& error) {
   }
   state_->port = acceptor.local_endpoint().port();
   state_->accept();
-  for (int i = 0; i < std::max(1, settings.threads); ++i) {
-    state_->threads.emplace_back([this] { state_->io.run(); });
-  }
+  state_->threads.start(settings.threads);
   spdlog::info("world server listening on {}:{}", settings.address, state_->port);
   return true;
 }
@@ -280,14 +278,9 @@ unsigned short WorldServer::port() const {
 }
 
 void WorldServer::stop() {
-  if (state_->threads.empty()) {
+  if (!state_->threads.stop()) {
     return;
   }
-  state_->io.stop();
-  for (std::thread& thread : state_->threads) {
-    thread.join();
-  }
-  state_->threads.clear();
   boost::system::error_code ignored;
   state_->acceptor.close(ignored);
   std::lock_guard lock(state_->hub.mutex);

@@ -1,18 +1,15 @@
 // lingqi-world: the world server, relaying presence, movements and departures between the
 // game's clients.
 
-#include <pthread.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <iostream>
-#include <optional>
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "common/ProgramOptions.h"
+#include "common/ServerMain.h"
 #include "world/WorldServer.h"
 
 namespace {
@@ -30,16 +27,6 @@ const char* kHelp =
     "Flags win over environment variables. Entering, leaving and refused frames are logged to\n"
     "stderr. SIGINT or SIGTERM stops the server.\n";
 
-std::optional<long> number(const std::string& text, long low, long high) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // Applies one option; false with a message when its value is bad.
 bool apply(WorldSettings& settings, const std::string& name, const std::string& value,
            std::string& error) {
@@ -55,7 +42,7 @@ bool apply(WorldSettings& settings, const std::string& name, const std::string& 
     error = "unknown option --" + name;
     return false;
   }
-  const auto parsed = number(value, range.first, range.second);
+  const auto parsed = ProgramOptions::number(value, range.first, range.second);
   if (!parsed) {
     error = "bad " + name + ": " + value;
     return false;
@@ -75,50 +62,16 @@ bool apply(WorldSettings& settings, const std::string& name, const std::string& 
 int main(int argc, char** argv) {
   spdlog::set_default_logger(spdlog::stderr_color_mt("lingqi-world"));
   WorldSettings settings;
-  std::string error;
-  const std::pair<const char*, const char*> environment[] = {{"LINGQI_WORLD_ADDRESS", "address"},
-                                                             {"LINGQI_WORLD_PORT", "port"},
-                                                             {"LINGQI_WORLD_THREADS", "threads"},
-                                                             {"LINGQI_WORLD_QUEUE", "queue"}};
-  for (const auto& [variable, name] : environment) {
-    if (const char* value = std::getenv(variable); value && !apply(settings, name, value, error)) {
-      std::cerr << "lingqi-world: " << variable << ": " << error << "\n";
-      return 2;
-    }
-  }
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kHelp;
-      return 0;
-    }
-    if (arg.rfind("--", 0) != 0 || i + 1 >= argc) {
-      std::cerr << "lingqi-world: bad argument " << arg << " (see --help)\n";
-      return 2;
-    }
-    if (!apply(settings, arg.substr(2), argv[++i], error)) {
-      std::cerr << "lingqi-world: " << error << " (see --help)\n";
-      return 2;
-    }
+  if (const auto exitCode = ProgramOptions::read("lingqi-world", kHelp,
+                                                 {{"LINGQI_WORLD_ADDRESS", "address"},
+                                                  {"LINGQI_WORLD_PORT", "port"},
+                                                  {"LINGQI_WORLD_THREADS", "threads"},
+                                                  {"LINGQI_WORLD_QUEUE", "queue"}},
+                                                 argc, argv, settings, apply)) {
+    return *exitCode;
   }
 
-  // Signals are taken by sigwait below, not by a handler, so block them before any thread starts.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
+  const ServerMain program("lingqi-world");
   WorldServer server(settings);
-  if (!server.start(error)) {
-    std::cerr << "lingqi-world: " << error << "\n";
-    return 1;
-  }
-  std::cout << "lingqi-world listening on " << settings.address << ":" << server.port()
-            << std::endl;
-  int received = 0;
-  sigwait(&signals, &received);
-  server.stop();
-  std::cout << "lingqi-world stopped" << std::endl;
-  return 0;
+  return program.serve(server, settings.address);
 }

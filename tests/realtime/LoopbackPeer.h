@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "realtime/SendAll.h"
+
 // The far end of one loopback connection, played by the test: listens on a free port, accepts
 // one client and reads or writes raw bytes. Waits are bounded.
 class LoopbackPeer {
@@ -44,16 +46,7 @@ class LoopbackPeer {
     peer_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     return peer_ >= 0;
   }
-  bool send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t sent = ::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (sent <= 0) {
-        return false;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-  }
+  bool send(std::string_view bytes) { return sendAll(peer_, bytes); }
   // Exactly count bytes, or fewer when the client closed or nothing more came in time.
   std::string receive(std::size_t count) {
     std::string bytes;

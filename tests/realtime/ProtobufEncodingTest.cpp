@@ -6,27 +6,12 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "realtime/Frames.h"
 #include "realtime/Protoc.h"
 
 namespace {
 
 using Status = ProtobufEncoding::Frame::Status;
-
-Message message(std::int32_t type, const std::string& map, const std::string& payload) {
-  Message m;
-  m.set_msgtype(type);
-  m.set_map(map);
-  m.set_msg(payload);
-  return m;
-}
-
-std::string bytes(std::initializer_list<unsigned> values) {
-  std::string text;
-  for (const unsigned value : values) {
-    text += static_cast<char>(value);
-  }
-  return text;
-}
 
 const char* const kIncomplete = "网络数据读取不完整，丢包了？";
 

@@ -7,6 +7,7 @@
 
 #include "Message.pb.h"
 #include "platform/Log.h"
+#include "realtime/Frames.h"
 #include "realtime/LoopbackPeer.h"
 #include "realtime/ProtobufEncoding.h"
 #include "realtime/Protoc.h"
@@ -17,16 +18,8 @@ namespace {
 using engine::Log;
 using Order = std::vector<std::string>;
 
-Message message(std::int32_t type, const std::string& map, const std::string& payload) {
-  Message m;
-  m.set_msgtype(type);
-  m.set_map(map);
-  m.set_msg(payload);
-  return m;
-}
-
 std::string movement(const std::string& text) {
-  return ProtobufEncoding::Encode(message(1, "灵界", text));
+  return frameOf(1, "灵界", text);
 }
 
 // A port where nothing listens: bound once by the system, then released.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Message.pb.h"
+#include "realtime/Frames.h"
 #include "realtime/LoopbackPeer.h"
 #include "realtime/ProtobufEncoding.h"
 #include "realtime/SocketClient.h"
@@ -35,9 +36,6 @@ class WorldPeer : public LoopbackPeer {
     }
   }
   void tell(msgTypEnum type, const std::string& payload) {
-    Message message;
-    message.set_msgtype(static_cast<std::int32_t>(type));
-    message.set_msg(payload);
-    EXPECT_TRUE(send(ProtobufEncoding::Encode(message)));
+    EXPECT_TRUE(send(frameOf(static_cast<std::int32_t>(type), "", payload)));
   }
 };

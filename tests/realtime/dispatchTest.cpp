@@ -6,6 +6,7 @@
 
 #include "Message.pb.h"
 #include "platform/Log.h"
+#include "realtime/Frames.h"
 #include "realtime/RealtimeScene.h"
 #include "realtime/SocketClient.h"
 
@@ -13,17 +14,10 @@ namespace {
 
 using Order = std::vector<std::string>;
 
-Message message(std::int32_t type, const std::string& payload) {
-  Message m;
-  m.set_msgtype(type);
-  m.set_msg(payload);
-  return m;
-}
-
 class SocketClientDispatch : public RealtimeScene {
  protected:
   void dispatch(std::int32_t type, const std::string& payload) {
-    SocketClient::Dispatch(message(type, payload));
+    SocketClient::Dispatch(message(type, "", payload));
   }
 };
 
@@ -119,7 +113,7 @@ TEST_F(SocketClientDispatch, ALeaveInTheRealmConcernsOnlyRosterPlayers) {
 TEST_F(SocketClientDispatch, ALeaveInTheMainCityShowsTheFarewellOnceOnTheMainThread) {
   enterWorld("主城");
   engine::Log::Capture log;
-  std::thread receiver([] { SocketClient::Dispatch(message(2, "b")); });
+  std::thread receiver([] { SocketClient::Dispatch(message(2, "", "b")); });
   receiver.join();
   EXPECT_EQ(events.order(), (Order{"3 b"}));
   EXPECT_TRUE(log.contains(engine::Log::Level::Error, "b"));

@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "Message.pb.h"
+#include "realtime/Frames.h"
 #include "realtime/ProtobufEncoding.h"
+#include "realtime/SendAll.h"
 
 // A bare blocking TCP client of the world protocol for tests: sends frames or raw bytes, and
 // reassembles the frames it receives. Waits are bounded so a broken server fails the test
@@ -40,26 +42,9 @@ class WorldClient {
 
   bool connected() const { return connected_; }
 
-  static Message message(std::int32_t type, const std::string& map, const std::string& payload) {
-    Message m;
-    m.set_msgtype(type);
-    m.set_map(map);
-    m.set_msg(payload);
-    return m;
-  }
-
-  bool sendRaw(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (sent <= 0) {
-        return false;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-  }
+  bool sendRaw(std::string_view bytes) { return sendAll(fd_, bytes); }
   bool send(std::int32_t type, const std::string& map, const std::string& payload) {
-    return sendRaw(ProtobufEncoding::Encode(message(type, map, payload)));
+    return sendRaw(frameOf(type, map, payload));
   }
 
   // The next message, or absent when none comes within the wait or the connection ended.

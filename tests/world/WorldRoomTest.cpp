@@ -6,20 +6,13 @@
 #include <vector>
 
 #include "Message.pb.h"
+#include "realtime/Frames.h"
 #include "realtime/ProtobufEncoding.h"
 
 namespace {
 
 using Connection = WorldRoom::Connection;
 using Connections = std::vector<Connection>;
-
-Message message(std::int32_t type, const std::string& map, const std::string& payload) {
-  Message m;
-  m.set_msgtype(type);
-  m.set_map(map);
-  m.set_msg(payload);
-  return m;
-}
 
 Message decoded(const WorldRoom::Outgoing& out) {
   ProtobufEncoding::Frame frame = ProtobufEncoding::Next(*out.frame, out.frame->size());

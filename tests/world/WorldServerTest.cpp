@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "realtime/Frames.h"
 #include "world/ScopedWorld.h"
 #include "world/WorldClient.h"
 
@@ -20,10 +21,6 @@ std::string lengthBytes(std::uint32_t length) {
   }
   bytes += static_cast<char>(length);
   return bytes;
-}
-
-std::string frame(std::int32_t type, const std::string& map, const std::string& payload) {
-  return ProtobufEncoding::Encode(WorldClient::message(type, map, payload));
 }
 
 // Connects and enters, returning once the server has answered with the presence list: from
@@ -67,7 +64,7 @@ TEST(WorldServer, FramesAreReassembledFromTheStream) {
   ScopedWorld world;
   auto b = entered(world, "灵界", "b");
   WorldClient a(world.port());
-  const std::string enterA = frame(0, "灵界", "a");
+  const std::string enterA = frameOf(0, "灵界", "a");
 
   // Split over three writes, inside the varint too.
   ASSERT_TRUE(a.sendRaw(enterA.substr(0, 1)));
@@ -76,7 +73,7 @@ TEST(WorldServer, FramesAreReassembledFromTheStream) {
   EXPECT_EQ(b->receive()->msg(),
             R"([{"map":"灵界","nickName":"b"},{"map":"灵界","nickName":"a"}])");
   // Two movements in one write.
-  ASSERT_TRUE(a.sendRaw(frame(1, "灵界", "a,1,2,3,4") + frame(1, "灵界", "a,5,6,1,2")));
+  ASSERT_TRUE(a.sendRaw(frameOf(1, "灵界", "a,1,2,3,4") + frameOf(1, "灵界", "a,5,6,1,2")));
   EXPECT_EQ(b->receiveType(1)->msg(), "a,1,2,3,4");
   EXPECT_EQ(b->receiveType(1)->msg(), "a,5,6,1,2");
 }
@@ -117,7 +114,7 @@ TEST(WorldServer, ABodyOfExactly64KiBIsRelayed) {
   std::string text = "a,1,2,3,4,";
   // The type (08 01), then tag 22 and a 3-byte length before the text.
   text.resize(64 * 1024 - 6, 'p');
-  const std::string big = frame(1, "", text);
+  const std::string big = frameOf(1, "", text);
   ASSERT_EQ(big.size(), 3 + 64 * 1024u);
   ASSERT_TRUE(a->sendRaw(big));
   const auto relayed = b->receiveType(1);

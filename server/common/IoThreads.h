@@ -1,0 +1,42 @@
+#pragma once
+
+// Boost 1.74's Asio uses std::exchange without including <utility>.
+#include <utility>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+// The worker threads of a server, each running its one io_context until stopped.
+class IoThreads {
+ public:
+  explicit IoThreads(boost::asio::io_context& io) : io_(io) {}
+
+  bool running() const { return !threads_.empty(); }
+
+  // Runs the io_context on count threads, at least one.
+  void start(int count) {
+    for (int i = 0; i < std::max(1, count); ++i) {
+      threads_.emplace_back([this] { io_.run(); });
+    }
+  }
+
+  // Stops the io_context and waits for every thread; false when none was running.
+  bool stop() {
+    if (threads_.empty()) {
+      return false;
+    }
+    io_.stop();
+    for (std::thread& thread : threads_) {
+      thread.join();
+    }
+    threads_.clear();
+    return true;
+  }
+
+ private:
+  boost::asio::io_context& io_;
+  std::vector<std::thread> threads_;
+};
