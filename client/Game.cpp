@@ -10,11 +10,12 @@
 #include "account/loginControl.h"
 #include "account/newloginControl.h"
 #include "account/rolePageControl.h"
-#include "ads/广告.h"
+#include "ads/AdComponents.h"
 #include "adventure/BattleComponents.h"
 #include "adventure/InventoryComponents.h"
 #include "api/apiControl.h"
 #include "core/Loom.h"
+#include "core/global.h"
 #include "cultivation/mainControl.h"
 #include "cultivation/offControl.h"
 #include "cultivation/rankControl.h"
@@ -24,6 +25,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/antitamper/SpeedCheck.h"
 #include "realtime/RealtimeComponents.h"
 #include "ui/UiComponents.h"
 
@@ -65,8 +67,6 @@ void registerLogin(engine::ComponentRegistry& registry) {
                         [](engine::Component& page, const std::string&) {
                           static_cast<loginControl&>(page).loginClick();
                         });
-  registry.add<广告>("广告");
-  registry.setFinder("广告", [] { return &广告::Instance(); });
 }
 
 void registerInnerView(engine::ComponentRegistry& registry) {
@@ -129,6 +129,7 @@ void Game::registerComponents(engine::ComponentRegistry& registry) {
   registry.setFinder("apiControl", [] { return &apiControl::Instance(); });
   UiComponents::registerAll(registry);
   registerLogin(registry);
+  AdComponents::registerAll(registry);
   registry.add<rolePageControl>("rolePageControl");
   registry.addOperation("rolePageControl", "randomProperty",
                         [](engine::Component& page, const std::string&) {
@@ -144,6 +145,12 @@ void Game::registerComponents(engine::ComponentRegistry& registry) {
   BattleComponents::registerAll(registry);
   InventoryComponents::registerAll(registry);
   RealtimeComponents::registerAll(registry);
+  // The engine's speed check raises the flag that the battle page holds.
+  registry.addType("SpeedCheck", typeid(engine::SpeedCheck), [] {
+    auto check = std::make_unique<engine::SpeedCheck>();
+    check->onDetected = [] { global::hackCheck = true; };
+    return check;
+  });
 }
 
 void Game::start(engine::Engine&) {

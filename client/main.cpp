@@ -49,6 +49,8 @@ constexpr std::string_view kUsage = R"(usage: lingqi [options]
   --data DIR      the persistent data folder (default the user's data folder)
   --seed N        seed of the random numbers
   --speed F       game seconds per real second while a script waits (default 1)
+  --ad-seconds F  length of a rewarded video in game seconds (default 15)
+  --ad-fail       every advertisement load fails
   --help          show this text
 
 environment:
@@ -73,6 +75,7 @@ struct Options {
   std::filesystem::path data = engine::Files::defaultDataFolder();
   std::optional<std::uint32_t> seed;
   float speed = 1;
+  engine::AdSettings ads;
 };
 
 template <class Number>
@@ -98,9 +101,13 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       options.headless = true;
       continue;
     }
-    constexpr std::string_view kValued[] = {"--script",     "--layout", "--assets", "--data",
-                                            "--seed",       "--speed",  "--font",   "--server",
-                                            "--screenshot", "--world"};
+    if (flag == "--ad-fail") {
+      options.ads.loadsFail = true;
+      continue;
+    }
+    constexpr std::string_view kValued[] = {"--script",     "--layout", "--assets",    "--data",
+                                            "--seed",       "--speed",  "--font",      "--server",
+                                            "--screenshot", "--world",  "--ad-seconds"};
     if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued)) {
       error = "unknown argument " + std::string(flag);
       return std::nullopt;
@@ -147,6 +154,13 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       options.speed = *speed;
+    } else if (flag == "--ad-seconds") {
+      const auto seconds = number<float>(value);
+      if (!seconds || !std::isfinite(*seconds) || *seconds < 0) {
+        error = "--ad-seconds takes a number of 0 or more, not " + value;
+        return std::nullopt;
+      }
+      options.ads.videoSeconds = *seconds;
     }
   }
   return options;
@@ -186,7 +200,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  engine::Engine engine({options->data, options->assets, options->seed});
+  engine::EngineSettings settings{options->data, options->assets, options->seed};
+  settings.ads = options->ads;
+  engine::Engine engine(settings);
   engine::ComponentRegistry& registry = engine::ComponentRegistry::shared();
   Game::registerComponents(registry);
   const auto layout = options->layout.value_or(options->assets / "layout" / "main.json");

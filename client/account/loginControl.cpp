@@ -159,6 +159,13 @@ void loginControl::gameInfoReply(const InfoResult& reply) {
   enterGame(reply.user);
 }
 
+void loginControl::registerForAd() {
+  tooltip::Instance().通用提示框全局(
+      "为防止无成本注册多个小号，特做如下防护，注册新号需感悟天道，修仙世界人太多，撑不住一人多号，"
+      "一人便是一个宗门。",
+      "感悟天道");
+}
+
 void loginControl::enterGame(const PersonData& user) {
   广告& ad = 广告::Instance();
   if (ad.限制观看次数) {

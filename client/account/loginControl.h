@@ -41,6 +41,8 @@ class loginControl : public engine::Cloneable<loginControl> {
   static constexpr const char* passwordKey = "password";
 
   void registerClick();
+  // Opens the registration notice, which a watched advertisement closes.
+  void registerForAd();
   void loginClick();
   // The "/getGameInfo" reply: the character becomes current and decides the next page.
   void gameInfoReply(const InfoResult& reply);

@@ -212,9 +212,10 @@ void rolePageControl::randomProperty() {
   userData = &loadJson::Instance().userData;
   for (const Draw& range : kDraws) {
     const int value = draw(range);
+    rolledNumbers[std::string(range.field)] = value;
     if (range.field == kPhysique) {
       userData->tz = toString(static_cast<Xtzz>(value));
-      write(tz, "先天资质: " + userData->tz);
+      show(tz, kPhysique, "先天资质: " + userData->tz);
     } else {
       *fieldByName<int>(*userData, range.field) = value;
     }
@@ -246,10 +247,16 @@ void rolePageControl::showLines() {
   for (const Group& group : kGroups) {
     for (const auto& [name, line] : group.lines) {
       if (const AttributeLine* shown = AttributeLine::named(name)) {
-        write(this->*line, shown->format(*userData));
+        show(this->*line, name, shown->format(*userData));
       }
     }
   }
+}
+
+void rolePageControl::show(const engine::Ref<engine::Text>& widget, std::string_view name,
+                           std::string text) {
+  shownLines[std::string(name)] = text;
+  write(widget, std::move(text));
 }
 
 void rolePageControl::checkNext() {

@@ -194,7 +194,7 @@ void mainControl::absorb() {
   if (calcTime > 1) {
     absorbTime = 0;
     userData->hasExp += userData->absorbExp;
-    write(hasExp, "拥有灵气: " + std::to_string(userData->hasExp));
+    show(hasExp, "hasExp", "拥有灵气: ", userData->hasExp);
     upExp.userId = userData->userId;
     upExp.hasExp = userData->hasExp;
     upExp.level = -1;
@@ -219,11 +219,23 @@ void mainControl::updateUI() {
   if (personData == nullptr) {
     return;
   }
-  write(roleName, userData->nickName);
-  write(rolelv, personData->levelName);
-  write(absorbExp, "吸纳灵气: " + std::to_string(userData->absorbExp));
-  write(hasExp, "拥有灵气: " + std::to_string(userData->hasExp));
-  write(consumeExp, "渡劫消耗: " + std::to_string(personData->exp));
+  show(roleName, "roleName", userData->nickName);
+  show(rolelv, "rolelv", personData->levelName);
+  show(absorbExp, "absorbExp", "吸纳灵气: ", userData->absorbExp);
+  show(hasExp, "hasExp", "拥有灵气: ", userData->hasExp);
+  show(consumeExp, "consumeExp", "渡劫消耗: ", personData->exp);
+}
+
+void mainControl::show(const engine::Ref<engine::Text>& widget, std::string_view name,
+                       std::string text) {
+  shownLines[std::string(name)] = text;
+  write(widget, std::move(text));
+}
+
+void mainControl::show(const engine::Ref<engine::Text>& widget, std::string_view name,
+                       const std::string& label, int number) {
+  shownNumbers[std::string(name)] = number;
+  show(widget, name, label + std::to_string(number));
 }
 
 void mainControl::consume() {

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Singleton.h"
 #include "data/PersonData.h"
 #include "data/updateExp.h"
 #include "platform/Ref.h"
+#include "platform/antitamper/MaskedInt.h"
+#include "platform/antitamper/MaskedString.h"
 #include "realtime/PersonInfo.h"
 
 namespace engine {
@@ -43,6 +48,10 @@ class mainControl : public engine::Cloneable<mainControl, Singleton<mainControl>
   engine::Ref<engine::Slider> pb;
   engine::GameObject* off = nullptr;
 
+  // Write-only copies of the shown lines and of the numbers on them, kept tamper-resistant.
+  std::map<std::string, engine::MaskedString, std::less<>> shownLines;
+  std::map<std::string, engine::MaskedInt, std::less<>> shownNumbers;
+
   // The main city's online list: the players as last received, the rows made so far (reused,
   // never destroyed), and whether the grid is rebuilt at the next fixed step.
   std::vector<PersonInfo> personSockeList;
@@ -78,6 +87,11 @@ class mainControl : public engine::Cloneable<mainControl, Singleton<mainControl>
 
  private:
   void showOffline(bool shown);
+  // Shows a line and keeps its copy.
+  void show(const engine::Ref<engine::Text>& widget, std::string_view name, std::string text);
+  // Shows a line that ends in a number and keeps copies of both.
+  void show(const engine::Ref<engine::Text>& widget, std::string_view name,
+            const std::string& label, int number);
   // Connects the realtime service if it has no connection yet and enters the main city.
   void enterLobby();
   // World event 3, on the receive thread: the player left, dropped on the main thread.

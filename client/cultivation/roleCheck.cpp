@@ -7,6 +7,7 @@
 #include "api/InfoResult.h"
 #include "api/Result.h"
 #include "api/apiControl.h"
+#include "core/FieldTable.h"
 #include "core/global.h"
 #include "core/globalFunc.h"
 #include "data/AttributeLine.h"
@@ -138,7 +139,7 @@ void roleCheck::onEnable() {
         }
         tooltip::Instance().openSuccess("凝神静气,上观天地，内视五脏六腑，你成功进入人体小世界");
         page->userData = reply.user;
-        write(page->nickName, page->userData.nickName);
+        page->show(page->nickName, "nickName", page->userData.nickName);
         page->normalUserData = globalFunc::DeepCopyByReflection(reply.user);
         page->openCloseButton();
         page->updateText();
@@ -164,18 +165,34 @@ void roleCheck::openCloseButton() {
 }
 
 void roleCheck::updateText() {
-  write(levelName, userData.levelName);
-  write(tz, userData.tz);
+  show(levelName, "levelName", userData.levelName);
+  show(tz, "tz", userData.tz);
   for (const Group& group : kGroups) {
     for (const auto& [name, line] : group.lines) {
       if (const AttributeLine* shown = AttributeLine::named(name)) {
-        write(this->*line, shown->format(userData));
+        show(this->*line, name, *shown);
       }
     }
   }
   for (const auto& [line, shown] : kOwnLines) {
-    write(this->*line, shown.format(userData));
+    show(this->*line, shown.first, shown);
   }
+}
+
+void roleCheck::show(const engine::Ref<engine::Text>& widget, std::string_view name,
+                     std::string text) {
+  shownLines[std::string(name)] = text;
+  write(widget, std::move(text));
+}
+
+void roleCheck::show(const engine::Ref<engine::Text>& widget, std::string_view name,
+                     const AttributeLine& line) {
+  for (std::string_view field : {line.first, line.second}) {
+    if (const int* number = fieldByName<int>(std::as_const(userData), field)) {
+      shownNumbers[std::string(field)] = *number;
+    }
+  }
+  show(widget, name, line.format(userData));
 }
 
 void roleCheck::add(const std::string& property) {

@@ -1,16 +1,23 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/PersonData.h"
 #include "platform/Component.h"
 #include "platform/Ref.h"
+#include "platform/antitamper/MaskedInt.h"
+#include "platform/antitamper/MaskedString.h"
 
 namespace engine {
 class GameObject;
 class Text;
 }  // namespace engine
+
+struct AttributeLine;
 
 // The inner view: shows the server's record of the character and spends its unallocated
 // attribute points, which can be taken back down to the record the page opened with.
@@ -40,6 +47,10 @@ class roleCheck : public engine::Cloneable<roleCheck> {
   // Further point controls, shown and hidden with the buttons.
   std::vector<engine::GameObject*> 最大最小;
 
+  // Write-only copies of the shown lines and of the numbers on them, kept tamper-resistant.
+  std::map<std::string, engine::MaskedString, std::less<>> shownLines;
+  std::map<std::string, engine::MaskedInt, std::less<>> shownNumbers;
+
   void updateText();
   // Spends one point on the named integer field.
   void add(const std::string& property);
@@ -57,6 +68,11 @@ class roleCheck : public engine::Cloneable<roleCheck> {
 
  private:
   void openCloseButton();
+  // Shows a line and keeps its copy.
+  void show(const engine::Ref<engine::Text>& widget, std::string_view name, std::string text);
+  // Shows an attribute line and keeps copies of it and of each number on it.
+  void show(const engine::Ref<engine::Text>& widget, std::string_view name,
+            const AttributeLine& line);
 
   std::vector<std::string> 最大最小Paths;
 };

@@ -5,12 +5,14 @@
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/antitamper/SpeedCheck.h"
 #include "platform/widgets/Widgets.h"
 
 namespace engine {
 
 ComponentRegistry::ComponentRegistry() {
   Widgets::registerAll(*this);
+  add<SpeedCheck>("SpeedCheck");
 }
 
 ComponentRegistry& ComponentRegistry::shared() {

@@ -18,6 +18,7 @@ Engine::Engine(const EngineSettings& settings)
       files_(settings.dataFolder, settings.resourcesFolder),
       preferences_(settings.dataFolder / "preferences.json"),
       credentials_(settings.dataFolder),
+      ads_(settings.ads, scene_),
       renderer_(std::make_unique<NullRenderer>()) {
   assert(currentEngine == nullptr && "one engine at a time");
   Files::createDirectories(settings.dataFolder);
@@ -30,6 +31,7 @@ Engine::Engine(const EngineSettings& settings)
 Engine::~Engine() {
   // No continuation may run against a scene that is going away.
   http_.shutdown();
+  ads_.shutdown();
   scene_.destroyAll();
   clock_.setPlaying(false);
   currentEngine = nullptr;

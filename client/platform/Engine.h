@@ -14,6 +14,7 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/WallClock.h"
+#include "platform/ads/AdProvider.h"
 
 namespace engine {
 
@@ -38,6 +39,7 @@ class Engine {
   Files& files() { return files_; }
   WallClock& wallClock() { return wallClock_; }
   Http& http() { return http_; }
+  AdProvider& ads() { return ads_; }
   Renderer& renderer() { return *renderer_; }
   void setRenderer(std::unique_ptr<Renderer> renderer);
 
@@ -66,6 +68,7 @@ class Engine {
   CredentialStore credentials_;
   WallClock wallClock_;
   Http http_;
+  AdProvider ads_;
   std::unique_ptr<Renderer> renderer_;
   float fixedAccumulator_ = 0;
   bool quitting_ = false;

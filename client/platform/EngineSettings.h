@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/ads/AdSettings.h"
+
 namespace engine {
 
 // What an engine is started with.
@@ -12,6 +14,7 @@ struct EngineSettings {
   std::filesystem::path resourcesFolder;  // shipped read-only resources (client/assets)
   std::optional<std::uint32_t> seed;      // random seed; none draws one
   float fixedStep = 0.02f;
+  AdSettings ads = {};
 };
 
 }  // namespace engine

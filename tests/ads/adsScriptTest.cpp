@@ -1,0 +1,89 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/ScriptedPlay.h"
+#include "app/ServerProgram.h"
+
+namespace {
+
+using AdsScript = ScriptedPlay;
+
+// Watches a video started by a control: the first tap loads, the second shows it.
+std::string watch(const std::string& control) {
+  return "tap " + control +
+         "\n"
+         "until Canvas/通用信息组件/topDownSuccess 正在加载广告 10\n"
+         "wait 1\n"
+         "tap " +
+         control +
+         "\n"
+         "active AdVideo\n"
+         "until AdVideo/countdown ^0$ 10\n"
+         "wait 0.1\n"
+         "tap AdVideo/close\n"
+         "wait 0.1\n";
+}
+
+TEST_F(AdsScript, PlayerWatchesTheRegistrationRollAndSpiritEnergyAdsToTheEnd) {
+  ServerProgram server(folder_, {});
+  ASSERT_FALSE(server.url().empty());
+  ASSERT_EQ(play(server.url(),
+                 "wait 0.1\n"
+                 "tap Canvas/登入/注册须知\n"
+                 "active Canvas/通用信息组件/通用提示框\n"
+                 "active Canvas/通用信息组件/遮挡\n" +
+                     watch("Canvas/通用信息组件/通用提示框/按钮") +
+                     "inactive Canvas/通用信息组件/通用提示框\n"
+                     "inactive Canvas/通用信息组件/遮挡\n" +
+                     "type Canvas/登入/register/name guanzhu\n"
+                     "type Canvas/登入/register/password guanzhu7\n"
+                     "tap Canvas/登入/register/注册\n"
+                     "until Canvas/通用信息组件/topDownSuccess 注册成功 20\n" +
+                     logIn("guanzhu", "guanzhu7") +
+                     "until Canvas/ad/万界本源 万界本源 20\n"
+                     // The page rolled once on opening; the fourth roll asks for an ad.
+                     "tap Canvas/角色/重掷\n"
+                     "tap Canvas/角色/重掷\n"
+                     "tap Canvas/角色/重掷\n"
+                     "active Canvas/通用信息组件/看广告\n" +
+                     watch("Canvas/通用信息组件/看广告/感悟") +
+                     "inactive Canvas/通用信息组件/看广告\n"
+                     "inactive Canvas/通用信息组件/遮挡\n"
+                     "tap Canvas/角色/重掷\n"
+                     "inactive Canvas/通用信息组件/看广告\n"
+                     "type Canvas/角色/nickName 观主\n"
+                     "tap Canvas/角色/确定\n"
+                     "until Canvas/主页/rolelv 炼气 20\n" +
+                     watch("Canvas/主页/中/灵气广告") +
+                     "active Canvas/通用信息组件/加灵气广告\n"
+                     "expect Canvas/通用信息组件/加灵气广告/reward "
+                     "^获得([1-9]|10)分钟灵气。约为:[0-9]+灵气$\n"
+                     "expect Canvas/主页/中/灵气广告/次数 ^9$\n"
+                     "expect Canvas/ad/万界本源 ^1$\n"
+                     "tap Canvas/通用信息组件/加灵气广告/收下\n"
+                     "wait 0.1\n"
+                     "inactive Canvas/通用信息组件/加灵气广告\n"
+                     "quit\n",
+                 "--ad-seconds 2"),
+            0)
+      << output();
+}
+
+TEST_F(AdsScript, AFailingLoadShowsItsNotice) {
+  ServerProgram server(folder_, {});
+  ASSERT_FALSE(server.url().empty());
+  ASSERT_EQ(play(server.url(),
+                 "wait 0.1\n"
+                 "tap Canvas/登入/注册须知\n"
+                 "tap Canvas/通用信息组件/通用提示框/按钮\n"
+                 "until Canvas/通用信息组件/topDownError 广告商广告加载不出了 10\n"
+                 "tap Canvas/通用信息组件/通用提示框/按钮\n"
+                 "active Canvas/通用信息组件/通用提示框\n"
+                 "quit\n",
+                 "--ad-fail"),
+            0)
+      << output();
+}
+
+}  // namespace
