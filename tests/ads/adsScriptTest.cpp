@@ -9,12 +9,15 @@ namespace {
 
 using AdsScript = ScriptedPlay;
 
-// Watches a video started by a control: the first tap loads, the second shows it.
-std::string watch(const std::string& control) {
+// Watches a video started by a control: the first tap loads, the second shows it. A load
+// takes 0.3 s of real time: loadWait is game time that covers it at the run's pace.
+std::string watch(const std::string& control, const std::string& loadWait = "1") {
   return "tap " + control +
          "\n"
          "until Canvas/通用信息组件/topDownSuccess 正在加载广告 10\n"
-         "wait 1\n"
+         "wait " +
+         loadWait +
+         "\n"
          "tap " +
          control +
          "\n"
@@ -82,6 +85,45 @@ TEST_F(AdsScript, AFailingLoadShowsItsNotice) {
                  "active Canvas/通用信息组件/通用提示框\n"
                  "quit\n",
                  "--ad-fail"),
+            0)
+      << output();
+}
+
+// A player dies in battle and is revived by the death dialog's ad; dies again and leaves; on
+// the next login the home page's death notice offers the ad that restores the character.
+TEST_F(AdsScript, PlayerIsRevivedInBattleAndAgainAtTheNextLogin) {
+  ServerProgram server(folder_, {});
+  ASSERT_FALSE(server.url().empty());
+  const std::string death = "until Canvas/通用信息组件/checkFrame 一声惨叫响彻天际 6000\n";
+  ASSERT_EQ(play(server.url(),
+                 newPlayer("xiuzhe", "xiuzhe77", "修者") + "tap Canvas/主页/底栏/历练\n" + death +
+                     watch("Canvas/通用信息组件/checkFrame/复活", "40") +
+                     "inactive Canvas/通用信息组件/checkFrame\n" +
+                     // The battle goes on until the next death.
+                     death +
+                     // The fallen mark's post lands before the player leaves.
+                     "wait 40\n"
+                     "quit\n",
+                 "--speed 40 --ad-seconds 2"),
+            0)
+      << output();
+  ASSERT_EQ(play(server.url(),
+                 "wait 0.1\n" + logIn("xiuzhe", "xiuzhe77") +
+                     "until Canvas/ad/万界本源 万界本源 20\n"
+                     "active Canvas/通用信息组件/主页死亡\n" +
+                     watch("Canvas/通用信息组件/主页死亡/感悟") +
+                     "inactive Canvas/通用信息组件/主页死亡\n"
+                     "active Canvas/主页\n"
+                     "until Canvas/主页/rolelv 炼气 20\n"
+                     "quit\n",
+                 "--ad-seconds 2"),
+            0)
+      << output();
+  // Restored on the server: the next login goes straight to the main page.
+  ASSERT_EQ(play(server.url(), "wait 0.1\n" + logIn("xiuzhe", "xiuzhe77") +
+                                   "until Canvas/主页/rolelv 炼气 20\n"
+                                   "inactive Canvas/通用信息组件/主页死亡\n"
+                                   "quit\n"),
             0)
       << output();
 }
