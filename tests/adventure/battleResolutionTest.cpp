@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -234,10 +235,18 @@ TEST_F(battleResolutionTest, FoundItemsReachTheServerAndTheSaveFileAtOnce) {
     EXPECT_EQ(file->InventoryitemList.back().lucky, found.lucky);
   }
   ASSERT_TRUE(settleAll());
-  const auto owned = post<ResultItemData>("/system/my/searchItemById", person).data;
+  // The posts go out side by side, so the server may have stored them in another order.
+  const auto byContent = [](std::vector<itemData> items) {
+    std::sort(items.begin(), items.end(), [](const itemData& a, const itemData& b) {
+      return std::tie(a.name, a.itemId, a.lucky) < std::tie(b.name, b.itemId, b.lucky);
+    });
+    return items;
+  };
+  const auto owned = byContent(post<ResultItemData>("/system/my/searchItemById", person).data);
+  const auto found = byContent(data.baseData.InventoryitemList);
   ASSERT_EQ(owned.size(), names.size());
   for (std::size_t k = 0; k < owned.size(); ++k) {
-    const itemData& local = data.baseData.InventoryitemList[k];
+    const itemData& local = found[k];
     EXPECT_EQ(owned[k].name, local.name);
     EXPECT_EQ(owned[k].itemId, local.itemId);
     EXPECT_EQ(owned[k].type, local.type);
