@@ -176,7 +176,7 @@ void AdProvider::show(const std::string& placementId) {
 
   // The last child of the root draws over and takes taps before everything else.
   GameObject& screen = addChild(scene_.root(), "AdVideo", {}, kScreen);
-  screen.addComponent<Image>().color = {0, 0, 0, 240};
+  screen.addComponent<Image>().color = {0, 0, 0, 255};
   // Takes the taps meant for the page underneath.
   screen.addComponent<Button>();
   addText(addChild(screen, "video", {40, 560, 0}, {640, 160}), "广告视频", 40, {150, 150, 140});
