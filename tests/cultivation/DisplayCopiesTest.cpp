@@ -34,14 +34,18 @@ TEST_F(mainControlCopies, FollowEveryLineAndNumberTheMainPageShows) {
       ASSERT_TRUE(shown.shownLines.contains(key)) << key;
       EXPECT_EQ(shown.shownLines.find(key)->second.value(), text(path)) << key;
     }
-    EXPECT_EQ(shown.shownNumbers.find("hasExp")->second.value(), localExp());
+    // The number on the line as shown; a tick's reply later replaces the store, not the line.
+    const std::string line = text(kHasExp);
+    EXPECT_EQ(std::to_string(shown.shownNumbers.find("hasExp")->second.value()),
+              line.substr(line.rfind(' ') + 1));
     EXPECT_EQ(shown.shownNumbers.find("absorbExp")->second.value(), shown.userData->absorbExp);
     EXPECT_EQ(shown.shownNumbers.find("consumeExp")->second.value(), shown.personData->exp);
   };
   expectCopiesMatch();
   // A tick shows the new total.
+  const std::string before = text(kHasExp);
   run(5.1f);
-  ASSERT_GT(localExp(), 40);
+  ASSERT_NE(text(kHasExp), before);
   expectCopiesMatch();
 }
 
