@@ -14,41 +14,34 @@ TEST_F(CultivationScript, PlayerCultivatesBreaksThroughSpendsThePointsAndLooksAt
   ASSERT_FALSE(server.url().empty());
 
   ASSERT_EQ(play(server.url(),
-                 "wait 0.1\n"
-                 "type Canvas/登入/register/name qingyun\n"
-                 "type Canvas/登入/register/password qingfeng7\n"
-                 "tap Canvas/登入/register/注册\n"
-                 "until Canvas/通用信息组件/topDownSuccess 注册成功 20\n"
-                 "tap Canvas/登入/login/登入\n"
-                 "until Canvas/ad/万界本源 万界本源 20\n"
-                 "type Canvas/角色/nickName 青云子\n"
-                 "tap Canvas/角色/确定\n"
-                 "wait 1\n"
-                 "active Canvas/主页\n"
-                 "expect Canvas/主页/rolelv ^炼气一阶$\n"
-                 "inactive Canvas/主页/底栏/内视/红点\n"
-                 // Ten ticks of 10 pay for the first breakthrough, which costs 100.
-                 "until Canvas/主页/中/中上/hasExp ^拥有灵气: 1[0-9][0-9]$ 120\n"
-                 "tap Canvas/主页/中/渡劫\n"
-                 "until Canvas/主页/rolelv 炼气二阶 20\n"
-                 "active Canvas/主页/底栏/内视/红点\n"
-                 // Lets the upload land before the inner view asks for the new points.
-                 "wait 2\n"
-                 "tap Canvas/主页/底栏/内视\n"
-                 "until Canvas/通用信息组件/topDownSuccess 内视五脏六腑 20\n"
-                 "tap Canvas/内视/中/内容/lgzz/jlg加\n"
-                 "tap Canvas/内视/中/内容/rwzz/hp加\n"
-                 "tap Canvas/内视/下/确定\n"
-                 "wait 1\n"
-                 // A refusal would show the server's msg in the error banner.
-                 "inactive Canvas/通用信息组件/topDownError\n"
-                 "tap Canvas/内视/下/返回\n"
-                 "active Canvas/主页\n"
-                 "tap Canvas/主页/底栏/排行\n"
-                 "active Canvas/排行\n"
-                 "until Canvas/排行/列表/content/#0/道号 ^青云子$ 60\n"
-                 "dump Canvas/排行\n"
-                 "quit\n",
+                 newPlayer("qingyun", "qingfeng7", "青云子") +
+                     // The page's first start sets the red dot in the next frame.
+                     "wait 1\n"
+                     "active Canvas/主页\n"
+                     "expect Canvas/主页/rolelv ^炼气一阶$\n"
+                     "inactive Canvas/主页/底栏/内视/红点\n"
+                     // Ten ticks of 10 pay for the first breakthrough, which costs 100.
+                     "until Canvas/主页/中/中上/hasExp ^拥有灵气: 1[0-9][0-9]$ 120\n"
+                     "tap Canvas/主页/中/渡劫\n"
+                     "until Canvas/主页/rolelv 炼气二阶 20\n"
+                     "active Canvas/主页/底栏/内视/红点\n"
+                     // Lets the upload land before the inner view asks for the new points.
+                     "wait 2\n"
+                     "tap Canvas/主页/底栏/内视\n"
+                     "until Canvas/通用信息组件/topDownSuccess 内视五脏六腑 20\n"
+                     "tap Canvas/内视/中/内容/lgzz/jlg加\n"
+                     "tap Canvas/内视/中/内容/rwzz/hp加\n"
+                     "tap Canvas/内视/下/确定\n"
+                     "wait 1\n"
+                     // A refusal would show the server's msg in the error banner.
+                     "inactive Canvas/通用信息组件/topDownError\n"
+                     "tap Canvas/内视/下/返回\n"
+                     "active Canvas/主页\n"
+                     "tap Canvas/主页/底栏/排行\n"
+                     "active Canvas/排行\n"
+                     "until Canvas/排行/列表/content/#0/道号 ^青云子$ 60\n"
+                     "dump Canvas/排行\n"
+                     "quit\n",
                  "--speed 10"),
             0)
       << output();
@@ -58,23 +51,12 @@ TEST_F(CultivationScript, PlayerCultivatesBreaksThroughSpendsThePointsAndLooksAt
 // The player cultivates, closes the game and comes back ten minutes later: the server is
 // restarted over the same database with its clock ten minutes ahead.
 TEST_F(CultivationScript, PlayerReturningAfterTenMinutesIsShownTheOfflineEarnings) {
-  const std::string login =
-      "type Canvas/登入/login/name qingyun\n"
-      "type Canvas/登入/login/password qingfeng7\n"
-      "tap Canvas/登入/login/登入\n";
+  const std::string login = logIn("qingyun", "qingfeng7");
   {
     ServerProgram server(folder_, {"--tick-seconds", "0.4", "--tick-tolerance", "0.05"});
     ASSERT_FALSE(server.url().empty());
     ASSERT_EQ(play(server.url(),
-                   "wait 0.1\n"
-                   "type Canvas/登入/register/name qingyun\n"
-                   "type Canvas/登入/register/password qingfeng7\n"
-                   "tap Canvas/登入/register/注册\n"
-                   "until Canvas/通用信息组件/topDownSuccess 注册成功 60\n" +
-                       login +
-                       "until Canvas/ad/万界本源 万界本源 60\n"
-                       "type Canvas/角色/nickName 青云子\n"
-                       "tap Canvas/角色/确定\n"
+                   newPlayer("qingyun", "qingfeng7", "青云子") +
                        // The store shows a tick before its upload lands: two ticks, then
                        // a moment, so the server holds some energy when the player leaves.
                        "until Canvas/主页/中/中上/hasExp ^拥有灵气: [2-9][0-9]*$ 60\n"
