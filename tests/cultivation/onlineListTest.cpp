@@ -175,8 +175,8 @@ class onlineListWithoutWorldTest : public mainPageTest {
  protected:
   void beforeStart() override {
     mainPageTest::beforeStart();
-    WorldPeer closed;
-    NettyService::Instance().port = closed.port();
+    // Port 1 of loopback: a freed port could be taken by a test running beside this one.
+    NettyService::Instance().port = 1;
   }
 };
 

@@ -22,11 +22,9 @@ std::string movement(const std::string& text) {
   return frameOf(1, "灵界", text);
 }
 
-// A port where nothing listens: bound once by the system, then released.
-unsigned short freePort() {
-  LoopbackPeer probe;
-  return probe.port();
-}
+// Nothing listens on port 1 of loopback (a port freed by another socket could be taken by a
+// test running beside this one).
+constexpr unsigned short kNothingListens = 1;
 
 // A client connected to a peer the test plays.
 class SocketClientPeer : public RealtimeScene {
@@ -49,7 +47,7 @@ class SocketClientAlone : public RealtimeScene {};
 TEST_F(SocketClientAlone, AConnectWithNothingListeningFailsAndSendsShowTheNotice) {
   SocketClient client;
   Log::Capture log;
-  EXPECT_FALSE(client.Connect("127.0.0.1", freePort()));
+  EXPECT_FALSE(client.Connect("127.0.0.1", kNothingListens));
   EXPECT_FALSE(client.IsConnected());
   EXPECT_TRUE(log.contains(Log::Level::Info, "连接服务器失败"));
   EXPECT_EQ(error(), "");
