@@ -40,6 +40,23 @@ const itemData& pattern(const std::string& itemId) {
                        [&](const itemData& item) { return item.itemId == itemId; });
 }
 
+// One monster's draws in the order the battle makes them: the template, the floor bonuses b, c
+// and d (below bound, the floor + 1), then the attack interval.
+struct MonsterDraws {
+  const MonsterData& t;
+  int b;
+  int c;
+  int d;
+  float rate;
+};
+MonsterDraws drawMonster(engine::Random& replay, const std::vector<MonsterData>& pool, int bound) {
+  const MonsterData& t = pool[replay.range(0, static_cast<int>(pool.size()))];
+  const int b = replay.range(0, bound);
+  const int c = replay.range(0, bound);
+  const int d = replay.range(0, bound);
+  return {t, b, c, d, replay.range(1.0f, 5.0f)};
+}
+
 TEST_F(attackControlTest, TheFighterCarriesTheBonusOfEveryEquippedItem) {
   PersonData person = createCharacter("battle-bonus", "青玄");
   for (const char* itemId : {"30201", "30401", "30101"}) {
@@ -114,11 +131,7 @@ TEST_F(attackControlTest, TheFirstGroupAndTheReRollFollowTheirDrawsInOrder) {
   engine::Random replay(kSeed);
   ASSERT_EQ(page().enemyList.size(), 2u);
   for (const EnemyData& m : page().enemyList) {
-    const MonsterData& t = pool[replay.range(0, 5)];
-    const int b = replay.range(0, 8);
-    const int c = replay.range(0, 8);
-    const int d = replay.range(0, 8);
-    const float rate = replay.range(1.0f, 5.0f);
+    const auto [t, b, c, d, rate] = drawMonster(replay, pool, 8);
     EXPECT_EQ(m.enemyName, t.Name);
     EXPECT_EQ(m.enemyBlood, static_cast<float>(t.Hp + b));
     EXPECT_EQ(m.enemyFullBlood, static_cast<float>(t.Hp + b));
@@ -137,11 +150,7 @@ TEST_F(attackControlTest, TheFirstGroupAndTheReRollFollowTheirDrawsInOrder) {
   page().clearDataFordie();
   replay.seed(kSeed + 1);
   for (const EnemyData& m : page().enemyList) {
-    const MonsterData& t = pool[replay.range(0, 5)];
-    const int b = replay.range(0, 8);
-    const int c = replay.range(0, 8);
-    const int d = replay.range(0, 8);
-    const float rate = replay.range(1.0f, 5.0f);
+    const auto [t, b, c, d, rate] = drawMonster(replay, pool, 8);
     EXPECT_EQ(m.enemyName, t.Name);
     EXPECT_EQ(m.enemyNameText->text(), t.Name);
     EXPECT_EQ(m.enemyBlood, static_cast<float>(t.Hp + 2 * b));
