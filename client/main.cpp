@@ -46,7 +46,8 @@ constexpr std::string_view kUsage = R"(usage: lingqi [options]
   --world HOST:PORT  the world server's numeric address (default 127.0.0.1:8010)
   --layout FILE   the scene to load (default ASSETS/layout/main.json)
   --assets DIR    the shipped resources (default the source tree's client/assets)
-  --data DIR      the persistent data folder (default the user's data folder)
+  --data DIR      the persistent data folder: save file, preferences, stored login
+                  (default $XDG_DATA_HOME/lingqi, else ~/.local/share/lingqi)
   --seed N        seed of the random numbers
   --speed F       game seconds per real second while a script waits (default 1)
   --ad-seconds F  length of a rewarded video in game seconds (default 15)
