@@ -1,3 +1,5 @@
+#include <time.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/LayoutLoader.h"
+#include "platform/Log.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/sdl/FontCache.h"
@@ -167,6 +170,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   return options;
 }
 
+// One line with the monotonic clock's reading at the first frame, from which the start-up
+// benchmark subtracts the moment it started the program.
+void logFirstFrame() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  engine::Log::info(
+      "first frame drawn at monotonic " +
+      std::to_string(static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec) + " ns");
+}
+
 int usageError(const std::string& error) {
   std::cerr << "lingqi: " << error << "\n\n" << kUsage;
   return kUsageError;
@@ -204,6 +217,7 @@ int main(int argc, char** argv) {
   engine::EngineSettings settings{options->data, options->assets, options->seed};
   settings.ads = options->ads;
   engine::Engine engine(settings);
+  engine.setFirstFrameListener(logFirstFrame);
   engine::ComponentRegistry& registry = engine::ComponentRegistry::shared();
   Game::registerComponents(registry);
   const auto layout = options->layout.value_or(options->assets / "layout" / "main.json");

@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include <cassert>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/headless/NullRenderer.h"
@@ -48,6 +49,10 @@ bool Engine::exists() {
 
 void Engine::setRenderer(std::unique_ptr<Renderer> renderer) {
   renderer_ = std::move(renderer);
+}
+
+void Engine::setFirstFrameListener(std::function<void()> listener) {
+  firstFrameListener_ = std::move(listener);
 }
 
 void Engine::forEachComponent(const std::function<void(Component&)>& run) {
@@ -116,6 +121,9 @@ void Engine::step(float frameSeconds) {
   http_.runContinuations();
   scene_.flushDestroyed();
   renderer_->render(scene_);
+  if (firstFrameListener_) {
+    std::exchange(firstFrameListener_, nullptr)();
+  }
 }
 
 void Engine::pause() {

@@ -42,6 +42,9 @@ class Engine {
   AdProvider& ads() { return ads_; }
   Renderer& renderer() { return *renderer_; }
   void setRenderer(std::unique_ptr<Renderer> renderer);
+  // Runs once, right after the next frame has been drawn (a window has shown it); set before
+  // the first frame, it marks the end of start-up.
+  void setFirstFrameListener(std::function<void()> listener);
 
   // One frame of the given length: input, fixed steps, per-frame updates, late updates,
   // HTTP continuations, deferred destruction, render.
@@ -70,6 +73,7 @@ class Engine {
   Http http_;
   AdProvider ads_;
   std::unique_ptr<Renderer> renderer_;
+  std::function<void()> firstFrameListener_;
   float fixedAccumulator_ = 0;
   bool quitting_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlWindow.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -18,10 +19,27 @@ namespace {
 
 constexpr Uint64 kFramesPerSecond = 60;
 
+// Without a GPU device, OpenGL is a software rasterizer (Mesa's llvmpipe): four times the
+// memory of SDL's own software renderer and twice its work per frame. SDL_RENDER_DRIVER and
+// SDL_FRAMEBUFFER_ACCELERATION in the environment still choose.
+void preferSoftwareWithoutGpu() {
+  std::error_code ec;
+  bool gpu = std::filesystem::exists("/dev/nvidiactl", ec);
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    gpu = gpu || entry.path().filename().string().starts_with("renderD");
+  }
+  if (!gpu) {
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // Otherwise SDL loads OpenGL to decide how to show a software window.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  }
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(Engine& engine, std::string fontFile, std::filesystem::path spriteFolder)
     : engine_(engine) {
+  preferSoftwareWithoutGpu();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error_ = std::string("cannot start the video system: ") + SDL_GetError();
     return;
