@@ -89,11 +89,13 @@ void mainControl::onEnable() {
   Instance();
   loadJson& data = loadJson::Instance();
   userData = &data.userData;
-  enterLobby();
-  personDataList = &data.personDataList;
+  // Listening before the announcement goes out: the world answers it with the online list on
+  // the receive thread, which may come before this frame is over.
   EventDispatcher& bus = EventDispatcher::GameWorldEventDispatcher;
   bus.Regist(4, Act<std::vector<PersonInfo>>(this, &mainControl::createPerson));
   bus.Regist(3, Act<std::string>(this, &mainControl::loginOut));
+  enterLobby();
+  personDataList = &data.personDataList;
   updateUI();
   loadJson::OnloadDataComplete.subscribe({this, &mainControl::updateUI});
 }

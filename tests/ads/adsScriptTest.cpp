@@ -2,31 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "adventure/FightLines.h"
+#include "app/AdLines.h"
 #include "app/ScriptedPlay.h"
 #include "app/ServerProgram.h"
 
 namespace {
 
-using AdsScript = ScriptedPlay;
-
-// Watches a video started by a control: the first tap loads, the second shows it. A load
-// takes 0.3 s of real time: loadWait is game time that covers it at the run's pace.
-std::string watch(const std::string& control, const std::string& loadWait = "1") {
-  return "tap " + control +
-         "\n"
-         "until Canvas/通用信息组件/topDownSuccess 正在加载广告 10\n"
-         "wait " +
-         loadWait +
-         "\n"
-         "tap " +
-         control +
-         "\n"
-         "active AdVideo\n"
-         "until AdVideo/countdown ^0$ 10\n"
-         "wait 0.1\n"
-         "tap AdVideo/close\n"
-         "wait 0.1\n";
-}
+class AdsScript : public ScriptedPlay, public AdLines {};
 
 TEST_F(AdsScript, PlayerWatchesTheRegistrationRollAndSpiritEnergyAdsToTheEnd) {
   ServerProgram server(folder_, {});
@@ -94,7 +77,7 @@ TEST_F(AdsScript, AFailingLoadShowsItsNotice) {
 TEST_F(AdsScript, PlayerIsRevivedInBattleAndAgainAtTheNextLogin) {
   ServerProgram server(folder_, {});
   ASSERT_FALSE(server.url().empty());
-  const std::string death = "until Canvas/通用信息组件/checkFrame 一声惨叫响彻天际 6000\n";
+  const std::string death = FightLines::death();
   ASSERT_EQ(play(server.url(),
                  newPlayer("xiuzhe", "xiuzhe77", "修者") + "tap Canvas/主页/底栏/历练\n" + death +
                      watch("Canvas/通用信息组件/checkFrame/复活", "40") +

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/PlayerLines.h"
+
 // Plays automation scripts in the headless client against a server, in a fresh folder.
-class ScriptedPlay : public ::testing::Test {
+class ScriptedPlay : public ::testing::Test, public PlayerLines {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-play-XXXXXX").string();
@@ -37,27 +39,6 @@ class ScriptedPlay : public ::testing::Test {
     return WEXITSTATUS(status);
   }
   std::string output() { return readAll(folder_ / "out"); }
-
-  // Script lines that log in on the login page.
-  static std::string logIn(const std::string& name, const std::string& password) {
-    return "type Canvas/登入/login/name " + name + "\ntype Canvas/登入/login/password " + password +
-           "\ntap Canvas/登入/login/登入\n";
-  }
-  // Script lines that register a new player, log in and create the character: they end on the
-  // main page.
-  static std::string newPlayer(const std::string& name, const std::string& password,
-                               const std::string& nickName) {
-    return "wait 0.1\ntype Canvas/登入/register/name " + name +
-           "\ntype Canvas/登入/register/password " + password +
-           "\ntap Canvas/登入/register/注册\n"
-           "until Canvas/通用信息组件/topDownSuccess 注册成功 20\n" +
-           logIn(name, password) +
-           "until Canvas/ad/万界本源 万界本源 20\n"
-           "type Canvas/角色/nickName " +
-           nickName +
-           "\ntap Canvas/角色/确定\n"
-           "until Canvas/主页/rolelv 炼气 20\n";
-  }
 
   std::filesystem::path folder_;
 

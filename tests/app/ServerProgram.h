@@ -6,8 +6,8 @@
 
 #include "app/ChildProgram.h"
 
-// A lingqi-server program on a free loopback port over a database in the folder, stopped with
-// SIGTERM on scope exit.
+// A lingqi-server program on a free loopback port (or the one the flags name) over a database
+// in the folder, stopped with SIGTERM on scope exit.
 class ServerProgram {
  public:
   // Extra flags go to the server, e.g. a shorter tick for scripts that speed game time up.
@@ -22,6 +22,17 @@ class ServerProgram {
   }
 
   const std::string& url() const { return url_; }
+  // The port it listens on, to start another over the same database there ("--port" PORT as
+  // flags); 0 when it did not start listening.
+  unsigned short port() const {
+    const auto colon = url_.rfind(':');
+    return colon == std::string::npos
+               ? 0
+               : static_cast<unsigned short>(std::stoi(url_.substr(colon + 1)));
+  }
+
+  // Sends the signal and waits: the exit status as waitpid gives it, -1 when already stopped.
+  int stop(int signal) { return program_.stop(signal); }
 
  private:
   static std::vector<std::string> words(const std::filesystem::path& folder,
