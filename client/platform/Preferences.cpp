@@ -80,7 +80,7 @@ void Preferences::save() const {
   }
   nlohmann::json document = nlohmann::json::object();
   for (const auto& [key, value] : values_) {
-    std::visit([&document, &key](const auto& v) { document[key] = v; }, value);
+    std::visit([&document, &name = key](const auto& v) { document[name] = v; }, value);
   }
   // Texts that are not valid UTF-8 are written with replacement characters instead of failing.
   const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -137,31 +137,38 @@ void SocketClient::ReceiveMsg() {
       return;
     }
     filled += static_cast<std::size_t>(count);
-    std::size_t used = 0;
-    for (bool more = true; more;) {
-      ProtobufEncoding::Frame frame =
-          ProtobufEncoding::Next({buffer.data() + used, filled - used}, buffer.size());
-      switch (frame.status) {
-        case ProtobufEncoding::Frame::Status::Complete:
-          used += frame.size;
-          Dispatch(frame.message);
-          break;
-        case ProtobufEncoding::Frame::Status::BadBody:
-          used += frame.size;
-          Log::error("网络数据无法解析为消息，已丢弃");
-          break;
-        case ProtobufEncoding::Frame::Status::TooLong:
-          Log::error("网络数据长度超出接收缓冲区，连接已关闭");
-          ::shutdown(socketFd, SHUT_RDWR);
-          return;
-        case ProtobufEncoding::Frame::Status::Incomplete:
-          more = false;
-          break;
-      }
+    if (!takeFrames(buffer, filled)) {
+      ::shutdown(socketFd, SHUT_RDWR);
+      return;
     }
-    std::memmove(buffer.data(), buffer.data() + used, filled - used);
-    filled -= used;
   }
+}
+
+bool SocketClient::takeFrames(std::vector<char>& buffer, std::size_t& filled) {
+  std::size_t used = 0;
+  for (bool more = true; more;) {
+    ProtobufEncoding::Frame frame =
+        ProtobufEncoding::Next({buffer.data() + used, filled - used}, buffer.size());
+    switch (frame.status) {
+      case ProtobufEncoding::Frame::Status::Complete:
+        used += frame.size;
+        Dispatch(frame.message);
+        break;
+      case ProtobufEncoding::Frame::Status::BadBody:
+        used += frame.size;
+        Log::error("网络数据无法解析为消息，已丢弃");
+        break;
+      case ProtobufEncoding::Frame::Status::TooLong:
+        Log::error("网络数据长度超出接收缓冲区，连接已关闭");
+        return false;
+      case ProtobufEncoding::Frame::Status::Incomplete:
+        more = false;
+        break;
+    }
+  }
+  std::memmove(buffer.data(), buffer.data() + used, filled - used);
+  filled -= used;
+  return true;
 }
 
 void SocketClient::setRealm(Realm* controller) {

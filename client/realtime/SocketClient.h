@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class Message;
 struct positionEntity;
@@ -61,6 +62,11 @@ class SocketClient {
   // The realm controller, or nullptr when it goes away (waits for a dispatch using it). Not
   // to be called while holding the lock that the controller's Realm operations take.
   static void setRealm(Realm* realm);
+
+  // One step of the receive thread, open so that bytes can be fed without a socket: dispatches
+  // the whole frames among buffer's first filled bytes and moves the rest to its start. False,
+  // with the error logged, when a frame announces more than the buffer holds.
+  static bool takeFrames(std::vector<char>& buffer, std::size_t& filled);
 
  private:
   // The body of the receive thread: reassembles frames from the stream and dispatches them,

@@ -1,5 +1,7 @@
 #include "world/WorldRoom.h"
 
+#include <string_view>
+
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
@@ -21,6 +23,37 @@ std::shared_ptr<const std::string> frameOf(std::int32_t type, const std::string&
   message.set_map(map);
   message.set_msg(payload);
   return std::make_shared<const std::string>(ProtobufEncoding::Encode(message));
+}
+
+// Whether text is well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+// The presence list is JSON, which cannot carry anything else.
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xC2 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+    if (length == 0 || i + length > text.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    if (length > 2) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+          (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace
@@ -49,7 +82,7 @@ std::vector<WorldRoom::Outgoing> WorldRoom::receive(Connection from, const Messa
 std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message& message) {
   const std::string& nickName = message.msg();
   const std::string& map = message.map();
-  if (nickName.empty() || (map != kMainCity && map != kRealm)) {
+  if (nickName.empty() || !isUtf8(nickName) || (map != kMainCity && map != kRealm)) {
     spdlog::error("connection {}: entering refused, nickname \"{}\" world \"{}\"", from, nickName,
                   map);
     return {};

@@ -28,7 +28,7 @@ class WorldRoom {
   void connect(Connection id);
   // What the message causes; an entering with a nickname held by another connection, a
   // movement naming another player, a leave from a connection that has not entered, or an
-  // unknown type cause nothing (logged).
+  // unknown type cause nothing (logged); so does an entering whose nickname is not UTF-8.
   std::vector<Outgoing> receive(Connection from, const Message& message);
   // A closed connection: its player's departure, announced to the others.
   std::vector<Outgoing> disconnect(Connection id);
