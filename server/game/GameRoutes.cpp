@@ -369,6 +369,11 @@ void GameRoutes::drain() {
   commits_.stop();
 }
 
+std::size_t GameRoutes::cachedTokens() {
+  std::lock_guard lock(cacheMutex_);
+  return tokens_.size();
+}
+
 const GameRoutes::Route* GameRoutes::findRoute(const std::string& path) {
   static const std::vector<Route> routes = {
       {"/register", "POST", false, false, &kLoginModel, &GameRoutes::registerAccount},
@@ -796,8 +801,12 @@ GameRoutes::Reply GameRoutes::login(std::int64_t, const Json& body) {
       return false;
     }
     {
+      // A player who logs in again never presents the old token, so its copy would stay for
+      // the life of the process; an older token still in use is read again once.
       std::lock_guard lock(cacheMutex_);
       characters_.erase(account);
+      std::erase_if(tokens_,
+                    [account](const auto& known) { return known.second.account == account; });
     }
     reply = answer(200, "登录成功");
     reply["token"] = token;

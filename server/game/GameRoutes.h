@@ -37,6 +37,8 @@ class GameRoutes {
   void handleAsync(const RouteRequest& request, std::function<void(Rendering)> done);
   // Answers what is queued and stops the commit thread.
   void drain();
+  // How many tokens are held in memory, to watch that the copy stays bounded.
+  std::size_t cachedTokens();
 
  private:
   using Json = nlohmann::json;
