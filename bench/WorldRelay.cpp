@@ -23,6 +23,7 @@
 #include <spdlog/spdlog.h>
 
 #include "Message.pb.h"
+#include "WorldFrames.h"
 #include "common/DescriptorLimit.h"
 #include "realtime/ProtobufEncoding.h"
 #include "world/Asio.h"
@@ -48,19 +49,6 @@ struct Scenario {
   int players;
   double rate;  // movements per player per second
 };
-
-long long nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-      .count();
-}
-
-std::string frameOf(std::int32_t type, const std::string& map, const std::string& payload) {
-  Message message;
-  message.set_msgtype(type);
-  message.set_map(map);
-  message.set_msg(payload);
-  return ProtobufEncoding::Encode(message);
-}
 
 // The ceiling: reads frames and writes each to every other connection, nothing else.
 class Broadcast {
@@ -189,7 +177,7 @@ class Player : public std::enable_shared_from_this<Player> {
   }
   void enter() {
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
-      self->send(frameOf(0, "灵界", self->id_));
+      self->send(worldFrame(0, "灵界", self->id_));
       self->read();
     });
   }
@@ -219,7 +207,8 @@ class Player : public std::enable_shared_from_this<Player> {
       if (error || self->stopped_) {
         return;
       }
-      self->send(frameOf(1, "灵界", self->id_ + ",1.5,-2,0.25,3," + std::to_string(nowNs())));
+      self->send(
+          worldFrame(1, "灵界", self->id_ + ",1.5,-2,0.25,3," + std::to_string(monotonicNs())));
       self->next_ += self->period_;
       self->tick();
     });
@@ -274,7 +263,7 @@ class Player : public std::enable_shared_from_this<Player> {
       }
       const std::string& text = frame.message.msg();
       const long long sent = std::atoll(text.c_str() + text.rfind(',') + 1);
-      latencies_.push_back(static_cast<float>(nowNs() - sent) / 1e6f);
+      latencies_.push_back(static_cast<float>(monotonicNs() - sent) / 1e6f);
       ++delivered;
     }
     tally_.deliveries.fetch_add(delivered, std::memory_order_relaxed);

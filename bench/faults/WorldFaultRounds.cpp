@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Message.pb.h"
+#include "WorldFrames.h"
 #include "realtime/ProtobufEncoding.h"
 
 namespace {
@@ -45,19 +46,6 @@ struct Options {
   int queue = 1024 * 1024;
   double seconds = 3;
 };
-
-long long nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-      .count();
-}
-
-std::string frameOf(std::int32_t type, const std::string& map, const std::string& payload) {
-  Message message;
-  message.set_msgtype(type);
-  message.set_map(map);
-  message.set_msg(payload);
-  return ProtobufEncoding::Encode(message);
-}
 
 bool writeAll(int fd, const std::string& bytes) {
   std::size_t sent = 0;
@@ -151,9 +139,9 @@ class Player {
   }
   const std::string& name() const { return name_; }
   bool send(const std::string& frame) { return writeAll(fd_, frame); }
-  bool enter() { return send(frameOf(0, "灵界", name_)); }
+  bool enter() { return send(worldFrame(0, "灵界", name_)); }
   std::string moveFrame() const {
-    return frameOf(1, "灵界", name_ + ",1.5,-2,0.25,3," + std::to_string(nowNs()));
+    return worldFrame(1, "灵界", name_ + ",1.5,-2,0.25,3," + std::to_string(monotonicNs()));
   }
   // The frame's length.
   std::size_t move() {
@@ -214,7 +202,8 @@ class Player {
         } else if (message.msgtype() == 1 && measuring_) {
           const std::string& text = message.msg();
           latencies_.push_back(
-              static_cast<float>(nowNs() - std::atoll(text.c_str() + text.rfind(',') + 1)) / 1e6f);
+              static_cast<float>(monotonicNs() - std::atoll(text.c_str() + text.rfind(',') + 1)) /
+              1e6f);
         }
       }
       buffer.erase(0, used);
@@ -257,8 +246,8 @@ const char* nameOf(Death death) {
 
 // A player enters, writes half a movement frame and dies; true when it is gone.
 bool dieMidFrame(unsigned short port, const std::string& name, Death death) {
-  const std::string enter = frameOf(0, "灵界", name);
-  const std::string moveFrame = frameOf(1, "灵界", name + ",1.5,-2,0.25,3,0");
+  const std::string enter = worldFrame(0, "灵界", name);
+  const std::string moveFrame = worldFrame(1, "灵界", name + ",1.5,-2,0.25,3,0");
   const std::string half = moveFrame.substr(0, moveFrame.size() / 2);
   if (death != Death::killed) {
     const int fd = connectTo(port);
@@ -408,7 +397,8 @@ int slowReaderRound(const Options& options) {
   // The slow player enters with a small receive buffer and never reads again.
   const int slow = connectTo(world.port(), 4096);
   char first[4096];
-  if (slow < 0 || !writeAll(slow, frameOf(0, "灵界", "慢者")) || ::recv(slow, first, 1, 0) != 1) {
+  if (slow < 0 || !writeAll(slow, worldFrame(0, "灵界", "慢者")) ||
+      ::recv(slow, first, 1, 0) != 1) {
     std::fprintf(stderr, "the slow player could not enter\n");
     return 1;
   }

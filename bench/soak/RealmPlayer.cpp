@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Message.pb.h"
+#include "WorldFrames.h"
 #include "realtime/ProtobufEncoding.h"
 #include "soak/SoakOptions.h"
 #include "soak/Wait.h"
@@ -23,11 +24,6 @@ constexpr std::int32_t kMove = 1;
 constexpr std::int32_t kLeave = 2;
 // Larger frames than a presence list of thousands of players mean a broken stream.
 constexpr std::size_t kMaxFrame = 1 << 20;
-
-long long nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-      .count();
-}
 
 // A coordinate as the client's movement text writes it.
 std::string number(double value) {
@@ -79,7 +75,7 @@ asio::awaitable<void> RealmPlayer::play(Clock::time_point end) {
       const double ty = uniform(-7, 12);
       co_await send(kMove, kRealm,
                     nickName_ + "," + number(tx) + "," + number(ty) + "," + number(x_) + "," +
-                        number(y_) + "," + std::to_string(nowNs()));
+                        number(y_) + "," + std::to_string(monotonicNs()));
       ++tally_.movesSent;
       x_ = tx;
       y_ = ty;
@@ -120,11 +116,7 @@ asio::awaitable<void> RealmPlayer::send(std::int32_t type, const std::string& ma
   if (!socket_) {
     co_return;
   }
-  Message message;
-  message.set_msgtype(type);
-  message.set_map(map);
-  message.set_msg(payload);
-  const std::string frame = ProtobufEncoding::Encode(message);
+  const std::string frame = worldFrame(type, map, payload);
   boost::system::error_code ec;
   co_await asio::async_write(*socket_, asio::buffer(frame),
                              asio::redirect_error(asio::use_awaitable, ec));
@@ -188,7 +180,7 @@ asio::awaitable<void> RealmPlayer::receive(std::shared_ptr<Socket> socket) {
       } else if (message.msgtype() == kMove) {
         const std::string& text = message.msg();
         const long long sent = std::atoll(text.c_str() + text.rfind(',') + 1);
-        tally_.latencies.push_back(static_cast<float>(nowNs() - sent) / 1e6f);
+        tally_.latencies.push_back(static_cast<float>(monotonicNs() - sent) / 1e6f);
         ++tally_.deliveries;
       }
     }
