@@ -61,6 +61,9 @@ struct FightLines {
            std::to_string(balance) +
            "$\n"
            "tap Canvas/背包/返回\n"
+           // The equip and the sale are posted without a reply the page shows, on the HTTP
+           // workers side by side with later calls: let both land before the bag is fetched.
+           "wait 200\n"
            "tap Canvas/主页/底栏/背包\n"
            "until Canvas/背包/equipPanel/#0/#0 层" +
            limit + "tap Canvas/背包/返回\n";
