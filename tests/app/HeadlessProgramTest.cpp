@@ -121,6 +121,10 @@ TEST_F(HeadlessProgram, UsageErrorsExitTwoWithTheUsage) {
   const Finished help = run("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("usage: lingqi"), std::string::npos);
+  for (const char* flag : {"--server URL", "--world HOST:PORT", "--data DIR", "--ad-seconds F",
+                           "--ad-fail", "--font FILE", "--seed N", "--speed F", "--assets DIR"}) {
+    EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+  }
 }
 
 }  // namespace
