@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LowestRoll.h"
 #include "common/DescriptorLimit.h"
 #include "game/AsioBeast.h"
 
@@ -169,16 +170,7 @@ asio::awaitable<void> newPlayer(tcp::endpoint endpoint, int index, std::string& 
     co_return;
   }
   std::string candidate = nlohmann::json::parse(reply, nullptr, false).value("token", "");
-  nlohmann::json character = {{"nickName", "修士" + std::to_string(index)},
-                              {"tz", "凡体"},
-                              {"hp", 30},
-                              {"mp", 30},
-                              {"dc1", 1},
-                              {"dc2", 5},
-                              {"mc1", 1},
-                              {"mc2", 5},
-                              {"ac", 1},
-                              {"mac", 1}};
+  const nlohmann::json character = lowestRoll("修士" + std::to_string(index));
   if (co_await exchange(stream, buffer,
                         request("POST", "/system/user/editGame", candidate, character.dump()))) {
     token = candidate;

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FuzzFailure.h"
+#include "LowestRoll.h"
 #include "game/AsioBeast.h"
 #include "game/Credentials.h"
 #include "game/Database.h"
@@ -81,16 +82,7 @@ struct Fixture {
     uncreated = account("fuzz-uncreated");
     side.run("SELECT id FROM accounts WHERE username = 'fuzz-uncreated'", {},
              [this](const Database::Row& row) { uncreatedAccount = row.integer(0); });
-    const nlohmann::json character = {{"nickName", "试炼者"},
-                                      {"tz", "凡体"},
-                                      {"hp", 30},
-                                      {"mp", 30},
-                                      {"dc1", 1},
-                                      {"dc2", 5},
-                                      {"mc1", 1},
-                                      {"mc2", 5},
-                                      {"ac", 1},
-                                      {"mac", 1}};
+    const nlohmann::json character = lowestRoll("试炼者");
     call({"POST", "/system/user/editGame", "Bearer " + created, character.dump()});
   }
 
