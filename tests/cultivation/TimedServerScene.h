@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,10 @@ class TimedServerScene : public GameScene {
     ServerSettings settings;
     settings.port = 0;
     settings.databasePath = ":memory:";
-    settings.clock = [this] { return seconds.load(); };
+    settings.clock = [this] {
+      std::lock_guard wait(replyGate);
+      return seconds.load();
+    };
     timed = std::make_unique<GameServer>(settings);
     std::string error;
     ASSERT_TRUE(timed->start(error)) << error;
@@ -31,5 +35,8 @@ class TimedServerScene : public GameScene {
   }
 
   std::atomic<double> seconds = 1'000'000;
+  // Held by a test, it keeps the server's answers to signed-in calls back: each one reads the
+  // clock first.
+  std::mutex replyGate;
   std::unique_ptr<GameServer> timed;
 };

@@ -1,6 +1,7 @@
 #include "cultivation/mainControl.h"
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -82,9 +83,14 @@ TEST_F(mainControlTest, StoredEnergyShowsTheOfflinePanelBeforeAbsorbing) {
     SCOPED_TRACE(c.hasExp);
     TearDown();
     SetUp();
-    enter("main-start", c.hasExp);
-    EXPECT_EQ(active(kOff), c.panel);
-    EXPECT_EQ(page().startFlag, !c.panel);
+    becomeCharacter("main-start", c.hasExp);
+    {
+      // What the page does before any reply, however fast the server answers.
+      std::lock_guard held(replyGate);
+      openPage();
+      EXPECT_EQ(active(kOff), c.panel);
+      EXPECT_EQ(page().startFlag, !c.panel);
+    }
     if (!c.panel) {
       run(5.1f);
       EXPECT_EQ(localExp(), 10);

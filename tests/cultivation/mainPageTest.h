@@ -25,14 +25,22 @@ class mainPageTest : public TimedServerScene {
 
   // Signs in a new character, makes it the current one and opens the main page.
   PersonData enter(const std::string& account, int hasExp = 0) {
+    PersonData person = becomeCharacter(account, hasExp);
+    openPage();
+    return person;
+  }
+  // Signs in a new character holding hasExp and makes it the current one.
+  PersonData becomeCharacter(const std::string& account, int hasExp) {
     PersonData person = createCharacter(account, "青玄");
     person.hasExp = hasExp;
     loadJson::Instance().userData = person;
     engine().step(0.02f);
+    return person;
+  }
+  void openPage() {
     uiControl::Instance().jumpPage("主页");
     // The page's first start runs with the next frame.
     engine().step(engine().clock().fixedDeltaTime());
-    return person;
   }
 
   // Runs game time in fixed steps, the server's clock alongside.
