@@ -93,6 +93,14 @@ std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message
     return {};
   }
   Player& player = players[from];
+  std::vector<Outgoing> out;
+  if (player.map == kRealm && map != kRealm) {
+    // The realm's players drop the figure of one who went back to the main city.
+    Outgoing farewell{inRealmBut(from), frameOf(Leave, kRealm, player.nickName)};
+    if (!farewell.to.empty()) {
+      out.push_back(std::move(farewell));
+    }
+  }
   if (player.nickName != nickName) {
     holders.erase(player.nickName);
     holders[nickName] = from;
@@ -106,7 +114,8 @@ std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message
   }
   list.frame = frameOf(Enter, "", presenceList());
   list.presence = true;
-  return {std::move(list)};
+  out.push_back(std::move(list));
+  return out;
 }
 
 std::vector<WorldRoom::Outgoing> WorldRoom::move(Connection from, const Message& message) {
@@ -118,12 +127,7 @@ std::vector<WorldRoom::Outgoing> WorldRoom::move(Connection from, const Message&
                   sender.nickName);
     return {};
   }
-  Outgoing relay;
-  for (const auto& [other, player] : players) {
-    if (other != from && player.map == kRealm) {
-      relay.to.push_back(other);
-    }
-  }
+  Outgoing relay{inRealmBut(from), nullptr};
   if (relay.to.empty()) {
     return {};
   }
@@ -167,6 +171,16 @@ std::vector<WorldRoom::Connection> WorldRoom::everyoneBut(Connection id) const {
   std::vector<Connection> to;
   for (const auto& [other, player] : players) {
     if (other != id) {
+      to.push_back(other);
+    }
+  }
+  return to;
+}
+
+std::vector<WorldRoom::Connection> WorldRoom::inRealmBut(Connection id) const {
+  std::vector<Connection> to;
+  for (const auto& [other, player] : players) {
+    if (other != id && player.map == kRealm) {
       to.push_back(other);
     }
   }

@@ -12,7 +12,8 @@ class Message;
 
 // Who is online in the realtime worlds and what each incoming message means for whom: the
 // nickname bound on entering, presence lists, the movement relay in the spirit realm and
-// departures. Pure bookkeeping without sockets; the caller serialises the calls.
+// departures (from the realm, too, when its player goes back to the main city). Pure bookkeeping
+// without sockets; the caller serialises the calls.
 class WorldRoom {
  public:
   using Connection = std::uint64_t;
@@ -50,6 +51,8 @@ class WorldRoom {
   // Unbinds the connection's player and announces the departure to every other connection.
   std::vector<Outgoing> depart(Connection id);
   std::vector<Connection> everyoneBut(Connection id) const;
+  // The connections whose player is in the spirit realm, but id's.
+  std::vector<Connection> inRealmBut(Connection id) const;
 
   // Every live connection, in connection order.
   std::map<Connection, Player> players;

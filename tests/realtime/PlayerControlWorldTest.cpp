@@ -111,4 +111,16 @@ TEST_F(PlayerControlWorldTest, InTheRealmEachSeesTheOtherWalkAndTheFarewell) {
   EXPECT_NE(realm().figureOf("abc"), nullptr);
 }
 
+TEST_F(PlayerControlWorldTest, APlayerGoingBackToTheMainCityLeavesTheRealmAndMayComeBack) {
+  uiControl::Instance().jumpPage("灵界");
+  ASSERT_TRUE(b.send(0, "灵界", "b"));
+  ASSERT_TRUE(stepsUntil([&] { return realm().figureOf("b") != nullptr; }));
+  ASSERT_TRUE(b.send(0, "主城", "b"));
+  ASSERT_TRUE(stepsUntil([&] { return !realm().hasPlayer("b"); }));
+  EXPECT_EQ(text(kNotice), "恭迎b道友离开灵界");
+  ASSERT_TRUE(b.send(0, "灵界", "b"));
+  ASSERT_TRUE(stepsUntil([&] { return realm().figureOf("b") != nullptr; }));
+  EXPECT_EQ(at("b"), (Vector3{0, 0, 0}));
+}
+
 }  // namespace

@@ -131,6 +131,33 @@ TEST_F(WorldRoomTest, LeavingAnnouncesTheNicknameToEveryOtherConnection) {
   EXPECT_TRUE(room.disconnect(3).empty());
 }
 
+TEST_F(WorldRoomTest, GoingBackToTheMainCityIsAFarewellToTheRealmOnly) {
+  auto out = room.receive(1, message(0, "主城", "a"));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].to, (Connections{2}));
+  EXPECT_FALSE(out[0].presence);
+  EXPECT_EQ(decoded(out[0]).msgtype(), 2);
+  EXPECT_EQ(decoded(out[0]).map(), "灵界");
+  EXPECT_EQ(decoded(out[0]).msg(), "a");
+  EXPECT_EQ(out[1].to, (Connections{1, 2, 3, 4}));
+  EXPECT_TRUE(out[1].presence);
+  EXPECT_EQ(decoded(out[1]).msg(),
+            R"([{"map":"主城","nickName":"a"},{"map":"灵界","nickName":"b"},)"
+            R"({"map":"主城","nickName":"c"}])");
+  // Going into the realm, staying in a world, or leaving the realm alone: the list only.
+  const std::vector<std::pair<Connection, Message>> listOnly = {
+      {3, message(0, "灵界", "c")}, {3, message(0, "灵界", "c")}, {1, message(0, "主城", "a")}};
+  for (const auto& [from, entering] : listOnly) {
+    out = room.receive(from, entering);
+    ASSERT_EQ(out.size(), 1u) << from << " " << entering.map();
+    EXPECT_TRUE(out[0].presence);
+  }
+  room.receive(3, message(0, "主城", "c"));
+  out = room.receive(2, message(0, "主城", "b"));
+  ASSERT_EQ(out.size(), 1u) << "nobody left in the realm to bid farewell";
+  EXPECT_TRUE(out[0].presence);
+}
+
 TEST_F(WorldRoomTest, ALeaveNamingAnotherPlayerIsDropped) {
   EXPECT_TRUE(room.receive(3, message(2, "主城", "a")).empty());
   EXPECT_TRUE(room.receive(4, message(2, "主城", "")).empty());
