@@ -163,14 +163,28 @@ TEST_F(TwoPlayers, OneWalksInTheRealmAndTheOtherSeesItsFigureWalkAndItsFarewells
   EXPECT_NEAR(*rows[2] - *rows[1], 160, 10) << *rows[1] << " " << *rows[2];
   EXPECT_EQ(b_->text("Canvas/灵界/坐标"), "X:0   Y:0");
 
+  // One goes back to the main city: the other bids it farewell and its figure goes. Back in
+  // the realm it stands at the origin again.
+  ASSERT_TRUE(a_->play("tap Canvas/灵界/底栏/离开\nactive Canvas/主页\n"));
+  ASSERT_TRUE(b_->play("until Canvas/通用信息组件/topDownSuccess ^恭迎青云子道友离开灵界$" +
+                       kWithin + "inactive " + kField + "青云子\n"));
+  ASSERT_TRUE(a_->play("tap Canvas/主页/底栏/灵界\nactive Canvas/灵界\n"));
+  ASSERT_TRUE(b_->play("until " + kField + "青云子/label ^青云子$" + kWithin));
+
   // One leaves the game from the realm: the other is told, its figure goes, and it is gone
   // from the main city's list too.
   EXPECT_EQ(a_->quit(), 0) << a_->output();
-  ASSERT_TRUE(b_->play("until Canvas/通用信息组件/topDownSuccess ^恭迎青云子道友离开灵界$" +
-                       kWithin + "inactive " + kField +
-                       "青云子\n"
-                       "tap Canvas/灵界/底栏/离开\n"
-                       "active Canvas/主页\n"));
+  ASSERT_TRUE(b_->repeatUntil(
+      "wait 0.1\n",
+      [](ClientSession& client) {
+        const auto field = client.dump(kField.substr(0, kField.size() - 1));
+        return field && field->find("/青云子") == std::string::npos;
+      },
+      200));
+  ASSERT_TRUE(
+      b_->play("expect Canvas/通用信息组件/topDownSuccess ^恭迎青云子道友离开灵界$\n"
+               "tap Canvas/灵界/底栏/离开\n"
+               "active Canvas/主页\n"));
   // The main city's list comes anew once it is back there.
   ASSERT_TRUE(b_->repeatUntil(
       "wait 0.5\n",
