@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -7,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Eventually.h"
 #include "core/EventDispatcher.h"
 #include "cultivation/mainControl.h"
 #include "cultivation/mainPageTest.h"
@@ -70,14 +70,7 @@ class onlineListTest : public mainPageTest {
   void settle() { run(0.04f); }
   // Settles until the condition holds; false when it does not within five seconds.
   bool settleUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      settle();
-    }
-    return true;
+    return eventually(condition, [this] { settle(); });
   }
 
   WorldPeer world;

@@ -40,6 +40,19 @@ class TwoPlayers : public EndToEnd {
     return result ? b_->played() : result;
   }
 
+  // Plays on, half a second of game time at a time, until the folder holds no object named
+  // after the player.
+  static ::testing::AssertionResult untilGone(ClientSession& client, const std::string& folder,
+                                              const std::string& nickName) {
+    return client.repeatUntil(
+        "wait 0.5\n",
+        [&](ClientSession& watching) {
+          const auto shown = watching.dump(folder.substr(0, folder.size() - 1));
+          return shown && shown->find("/" + nickName) == std::string::npos;
+        },
+        200);
+  }
+
   ClientSession* a_ = nullptr;
   ClientSession* b_ = nullptr;
 };
@@ -174,25 +187,13 @@ TEST_F(TwoPlayers, OneWalksInTheRealmAndTheOtherSeesItsFigureWalkAndItsFarewells
   // One leaves the game from the realm: the other is told, its figure goes, and it is gone
   // from the main city's list too.
   EXPECT_EQ(a_->quit(), 0) << a_->output();
-  ASSERT_TRUE(b_->repeatUntil(
-      "wait 0.1\n",
-      [](ClientSession& client) {
-        const auto field = client.dump(kField.substr(0, kField.size() - 1));
-        return field && field->find("/青云子") == std::string::npos;
-      },
-      200));
+  ASSERT_TRUE(untilGone(*b_, kField, "青云子"));
   ASSERT_TRUE(
       b_->play("expect Canvas/通用信息组件/topDownSuccess ^恭迎青云子道友离开灵界$\n"
                "tap Canvas/灵界/底栏/离开\n"
                "active Canvas/主页\n"));
   // The main city's list comes anew once it is back there.
-  ASSERT_TRUE(b_->repeatUntil(
-      "wait 0.5\n",
-      [](ClientSession& client) {
-        const auto rows = client.dump(kGrid.substr(0, kGrid.size() - 1));
-        return rows && rows->find("/青云子") == std::string::npos;
-      },
-      200));
+  ASSERT_TRUE(untilGone(*b_, kGrid, "青云子"));
   EXPECT_EQ(b_->text(kGrid + "紫霄子/name"), "紫霄子") << b_->output();
   EXPECT_EQ(b_->quit(), 0) << b_->output();
 }

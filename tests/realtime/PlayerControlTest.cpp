@@ -153,7 +153,7 @@ TEST_F(PlayerControlTest, PlayersListedInTheRealmGetFiguresAndOneAnnouncement) {
   tell(msgTypEnum::login, R"([{"nickName":"abc","map":"灵界"},{"nickName":"b","map":"灵界"},)"
                           R"({"nickName":"c","map":"灵界"},{"nickName":"d","map":"主城"}])");
   // Both places are reserved before a frame runs, as when the list arrives between two frames.
-  ASSERT_TRUE(receivedUntil([&] { return realm().hasPlayer("b") && realm().hasPlayer("c"); }));
+  ASSERT_TRUE(eventually([&] { return realm().hasPlayer("b") && realm().hasPlayer("c"); }));
   ASSERT_TRUE(framesUntil([&] { return figure("b") != nullptr && figure("c") != nullptr; }));
   for (const std::string id : {"b", "c"}) {
     EXPECT_EQ(figure(id)->getComponentInChildren<engine::Text>()->text(), id);

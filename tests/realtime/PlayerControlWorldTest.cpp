@@ -1,9 +1,9 @@
-#include <chrono>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/Eventually.h"
 #include "core/Loom.h"
 #include "cultivation/mainControl.h"
 #include "data/loadJson.h"
@@ -53,14 +53,7 @@ class PlayerControlWorldTest : public ShellScene {
   }
   // Runs fixed steps until the condition holds; false when it does not within five seconds.
   bool stepsUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      game->step(0.02f);
-    }
-    return true;
+    return eventually(condition, [this] { game->step(0.02f); });
   }
   // The next movement text that b receives.
   std::string movementSeenByB() {

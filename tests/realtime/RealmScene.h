@@ -1,12 +1,11 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "app/Eventually.h"
 #include "core/Loom.h"
 #include "data/loadJson.h"
 #include "platform/Engine.h"
@@ -51,11 +50,7 @@ class RealmScene : public ShellScene {
 
   // Runs frames until the condition holds; false when it does not within five seconds.
   bool framesUntil(const std::function<bool()>& condition) {
-    return until(condition, [this] { game->step(0.001f); });
-  }
-  // Waits without running a frame until the receive thread has made the condition hold.
-  bool receivedUntil(const std::function<bool()>& condition) {
-    return until(condition, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    return eventually(condition, [this] { game->step(0.001f); });
   }
 
   // A press and release at the screen point over the world point, one frame each.
@@ -68,16 +63,4 @@ class RealmScene : public ShellScene {
   }
 
   WorldPeer world;
-
- private:
-  static bool until(const std::function<bool()>& condition, const std::function<void()>& wait) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      wait();
-    }
-    return true;
-  }
 };

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
+#include "app/Eventually.h"
 #include "core/Loom.h"
 #include "data/loadJson.h"
 #include "realtime/WorldEvents.h"
@@ -30,18 +28,6 @@ class RealtimeScene : public ShellScene {
   std::string error() {
     return active("Canvas/通用信息组件/topDownError") ? text("Canvas/通用信息组件/topDownError")
                                                       : "";
-  }
-
-  // Waits, polling, until the condition holds; false when it does not within five seconds.
-  static bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
   }
 
   WorldEvents events;
