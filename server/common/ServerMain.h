@@ -6,9 +6,12 @@
 #include <iostream>
 #include <string>
 
+#include "common/DescriptorLimit.h"
+
 // The life of a server program: serves until SIGINT or SIGTERM. The signals are taken by
 // sigwait, not by a handler, so construct this before any thread starts: every thread then
-// inherits them blocked.
+// inherits them blocked. It also raises the open-descriptor limit, since every connection
+// holds one.
 class ServerMain {
  public:
   explicit ServerMain(const char* program) : program_(program) {
@@ -16,6 +19,7 @@ class ServerMain {
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    raiseDescriptorLimit();
   }
 
   // Starts the server, names its address on the first line of stdout, serves until a signal

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <optional>
-#include <vector>
 
 #include "common/IoThreads.h"
 #include "game/AsioBeast.h"

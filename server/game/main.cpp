@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 
-#include "common/DescriptorLimit.h"
 #include "common/ProgramOptions.h"
 #include "common/ServerMain.h"
 #include "game/GameServer.h"
@@ -107,7 +106,6 @@ int main(int argc, char** argv) {
   }
 
   const ServerMain program("lingqi-server");
-  raiseDescriptorLimit();
   GameServer server(settings);
   return program.serve(server, "http://" + settings.address);
 }

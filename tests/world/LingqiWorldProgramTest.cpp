@@ -4,9 +4,13 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "app/ChildProgram.h"
 #include "world/WorldClient.h"
 #include "world/WorldProgram.h"
 
@@ -70,4 +74,22 @@ TEST(LingqiWorldProgram, ABusyPortIsReported) {
   const Outcome second = run("--port " + std::to_string(first.port()));
   EXPECT_EQ(WEXITSTATUS(second.status), 1);
   EXPECT_NE(second.output.find("cannot listen"), std::string::npos) << second.output;
+}
+
+// Every player holds a connection, so the program lifts its soft limit on open descriptors to
+// the hard one: started under a soft limit of 64, it still serves more connections than that.
+TEST(LingqiWorldProgram, ServesMoreConnectionsThanItsSoftDescriptorLimit) {
+  ChildProgram program(
+      {"/bin/sh", "-c", "ulimit -Sn 64 && exec \"$0\" --port 0", LINGQI_WORLD_EXE});
+  ASSERT_NE(program.port(), 0) << program.firstLine();
+  std::vector<std::unique_ptr<WorldClient>> others;
+  for (int i = 0; i < 80; ++i) {
+    others.push_back(std::make_unique<WorldClient>(program.port()));
+    ASSERT_TRUE(others.back()->connected()) << i;
+  }
+  WorldClient last(program.port());
+  ASSERT_TRUE(last.send(0, "主城", "last"));
+  const std::optional<Message> list = last.receiveType(0);
+  ASSERT_TRUE(list) << "the connection past the soft limit was never served";
+  EXPECT_EQ(list->msg(), R"([{"map":"主城","nickName":"last"}])");
 }
