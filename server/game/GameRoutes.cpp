@@ -792,7 +792,10 @@ GameRoutes::Reply GameRoutes::login(std::int64_t, const Json& body) {
   }
   std::string token = Credentials::newToken();
   return atomically([&](Json& reply) {
+    std::vector<std::string> oldHashes;
     if (!db_.run("DELETE FROM login_guard WHERE username = ?", {username}) ||
+        !db_.run("SELECT hash FROM tokens WHERE account_id = ?", {account},
+                 [&](const Database::Row& row) { oldHashes.push_back(row.text(0)); }) ||
         !db_.run("DELETE FROM tokens WHERE account_id = ? AND expires_at <= ?", {account, at}) ||
         !db_.run("INSERT INTO tokens (hash, account_id, expires_at) VALUES (?, ?, ?)",
                  {Credentials::tokenHash(token), account, at + settings_.tokenDays * kDay}) ||
@@ -805,8 +808,9 @@ GameRoutes::Reply GameRoutes::login(std::int64_t, const Json& body) {
       // the life of the process; an older token still in use is read again once.
       std::lock_guard lock(cacheMutex_);
       characters_.erase(account);
-      std::erase_if(tokens_,
-                    [account](const auto& known) { return known.second.account == account; });
+      for (const std::string& hash : oldHashes) {
+        tokens_.erase(hash);
+      }
     }
     reply = answer(200, "登录成功");
     reply["token"] = token;
