@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -78,6 +79,18 @@ class ChildProgram {
   ChildProgram& operator=(const ChildProgram&) = delete;
 
   const std::string& firstLine() const { return firstLine_; }
+  // The port a server names at the end of its first line ("... listening on HOST:PORT"); 0
+  // when the line ends in no port.
+  unsigned short port() const {
+    const auto colon = firstLine_.rfind(':');
+    if (colon == std::string::npos) {
+      return 0;
+    }
+    const char* end = firstLine_.data() + firstLine_.size();
+    unsigned short port = 0;
+    const auto [stop, error] = std::from_chars(firstLine_.data() + colon + 1, end, port);
+    return error == std::errc() && stop == end ? port : 0;
+  }
 
   // Sends the signal and waits: the exit status as waitpid gives it, -1 when already stopped.
   int stop(int signal) {
@@ -101,11 +114,8 @@ class ChildProgram {
   // The next line of its output, after it stopped or while it runs.
   std::string line() {
     for (;;) {
-      const auto end = pending_.find('\n');
-      if (end != std::string::npos) {
-        std::string text = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return text;
+      if (auto text = takeLine()) {
+        return *text;
       }
       if (!readMore()) {
         return std::exchange(pending_, {});
@@ -117,10 +127,7 @@ class ChildProgram {
   std::optional<std::string> lineWithin(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      const auto end = pending_.find('\n');
-      if (end != std::string::npos) {
-        std::string text = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
+      if (auto text = takeLine()) {
         return text;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -160,6 +167,16 @@ class ChildProgram {
       close(out_);
       out_ = -1;
     }
+  }
+  // Cuts the first whole line off what has been read; nothing when no line is complete yet.
+  std::optional<std::string> takeLine() {
+    const auto end = pending_.find('\n');
+    if (end == std::string::npos) {
+      return std::nullopt;
+    }
+    std::string text = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    return text;
   }
   // Appends what the pipe holds, waiting for it; false at the end of the output.
   bool readMore() {

@@ -24,12 +24,7 @@ class ServerProgram {
   const std::string& url() const { return url_; }
   // The port it listens on, to start another over the same database there ("--port" PORT as
   // flags); 0 when it did not start listening.
-  unsigned short port() const {
-    const auto colon = url_.rfind(':');
-    return colon == std::string::npos
-               ? 0
-               : static_cast<unsigned short>(std::stoi(url_.substr(colon + 1)));
-  }
+  unsigned short port() const { return url_.empty() ? 0 : program_.port(); }
 
   // Sends the signal and waits: the exit status as waitpid gives it, -1 when already stopped.
   int stop(int signal) { return program_.stop(signal); }

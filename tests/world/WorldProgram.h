@@ -8,17 +8,13 @@
 // A lingqi-world program on a free loopback port, stopped with SIGTERM on scope exit.
 class WorldProgram {
  public:
-  explicit WorldProgram(const std::vector<std::string>& flags = {}) : program_(words(flags)) {
-    // The first line names the address: "lingqi-world listening on 127.0.0.1:PORT".
-    const std::string& first = program_.firstLine();
-    const auto colon = first.rfind(':');
-    if (first.rfind("lingqi-world listening on ", 0) == 0 && colon != std::string::npos) {
-      port_ = static_cast<unsigned short>(std::stoi(first.substr(colon + 1)));
-    }
-  }
+  explicit WorldProgram(const std::vector<std::string>& flags = {}) : program_(words(flags)) {}
 
-  // 0 when the program did not start listening.
-  unsigned short port() const { return port_; }
+  // 0 when the program did not start listening. The first line names the address:
+  // "lingqi-world listening on 127.0.0.1:PORT".
+  unsigned short port() const {
+    return program_.firstLine().rfind("lingqi-world listening on ", 0) == 0 ? program_.port() : 0;
+  }
   const std::string& firstLine() const { return program_.firstLine(); }
 
   // Sends the signal and waits: the exit status as waitpid gives it, -1 when already stopped.
@@ -34,5 +30,4 @@ class WorldProgram {
   }
 
   ChildProgram program_;
-  unsigned short port_ = 0;
 };
