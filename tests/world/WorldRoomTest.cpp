@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Message.pb.h"
 #include "realtime/Frames.h"
 #include "realtime/ProtobufEncoding.h"
@@ -85,6 +87,34 @@ TEST(WorldRoom, EnteringWithoutNicknameOrKnownWorldIsRefused) {
   }
 }
 
+TEST(WorldRoom, NicknamesThatAreNotUtf8AreRefusedAndTheListStaysReadable) {
+  const struct {
+    const char* what;
+    std::string nickName;
+    bool accepted;
+  } cases[] = {
+      {"cut after a lead byte", "\xe9N10", false},
+      {"a lone continuation byte", "a\x80", false},
+      {"an overlong slash", "\xc0\xaf", false},
+      {"an overlong three-byte form", "\xe0\x80\xaf", false},
+      {"a surrogate", "\xed\xa0\x80", false},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", false},
+      {"a lead byte that never starts a character", "\xf8\x88\x80\x80\x80", false},
+      {"Chinese", "青云子", true},
+      {"four bytes, the last code point", "\xf4\x8f\xbf\xbf", true},
+  };
+  for (const auto& c : cases) {
+    WorldRoom room;
+    room.connect(1);
+    room.connect(2);
+    const auto entered = room.receive(1, message(0, "灵界", c.nickName));
+    EXPECT_EQ(entered.empty(), !c.accepted) << c.what;
+    ASSERT_EQ(room.receive(2, message(0, "主城", "b")).size(), 1u) << c.what;
+    const nlohmann::json list = nlohmann::json::parse(room.presenceList());
+    EXPECT_EQ(list.size(), c.accepted ? 2u : 1u) << c.what;
+  }
+}
+
 TEST(WorldRoom, EnteringAnotherNicknameReleasesTheFirst) {
   WorldRoom room;
   room.connect(1);
@@ -144,7 +174,8 @@ TEST_F(WorldRoomTest, GoingBackToTheMainCityIsAFarewellToTheRealmOnly) {
   EXPECT_EQ(decoded(out[1]).msg(),
             R"([{"map":"主城","nickName":"a"},{"map":"灵界","nickName":"b"},)"
             R"({"map":"主城","nickName":"c"}])");
-  // Going into the realm, staying in a world, or leaving the realm alone: the list only.
+  // Going into the realm, staying in it, or staying in the main city: the list only. Leaving
+  // the realm with nobody left there to bid farewell is checked after.
   const std::vector<std::pair<Connection, Message>> listOnly = {
       {3, message(0, "灵界", "c")}, {3, message(0, "灵界", "c")}, {1, message(0, "主城", "a")}};
   for (const auto& [from, entering] : listOnly) {

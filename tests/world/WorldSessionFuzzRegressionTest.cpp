@@ -2,15 +2,10 @@
 
 #include <optional>
 #include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Message.pb.h"
-#include "realtime/Frames.h"
 #include "world/ScopedWorld.h"
 #include "world/WorldClient.h"
-#include "world/WorldRoom.h"
 
 namespace {
 
@@ -32,34 +27,6 @@ const CrashInput kCrashInputs[] = {
 };
 
 }  // namespace
-
-TEST(WorldRoomFuzzRegression, NicknamesThatAreNotUtf8AreRefusedAndTheListStaysReadable) {
-  const struct {
-    const char* what;
-    std::string nickName;
-    bool accepted;
-  } cases[] = {
-      {"cut after a lead byte", "\xe9N10", false},
-      {"a lone continuation byte", "a\x80", false},
-      {"an overlong slash", "\xc0\xaf", false},
-      {"an overlong three-byte form", "\xe0\x80\xaf", false},
-      {"a surrogate", "\xed\xa0\x80", false},
-      {"past U+10FFFF", "\xf4\x90\x80\x80", false},
-      {"a lead byte that never starts a character", "\xf8\x88\x80\x80\x80", false},
-      {"Chinese", "青云子", true},
-      {"four bytes, the last code point", "\xf4\x8f\xbf\xbf", true},
-  };
-  for (const auto& c : cases) {
-    WorldRoom room;
-    room.connect(1);
-    room.connect(2);
-    const auto entered = room.receive(1, message(0, "灵界", c.nickName));
-    EXPECT_EQ(entered.empty(), !c.accepted) << c.what;
-    ASSERT_EQ(room.receive(2, message(0, "主城", "b")).size(), 1u) << c.what;
-    const nlohmann::json list = nlohmann::json::parse(room.presenceList());
-    EXPECT_EQ(list.size(), c.accepted ? 2u : 1u) << c.what;
-  }
-}
 
 TEST(WorldSessionFuzzRegression, TheServerKeepsServingAfterEachCrashInput) {
   for (const CrashInput& input : kCrashInputs) {
