@@ -161,6 +161,19 @@ TEST_F(Engine, AFrameRunsInputFixedStepsUpdatesLateUpdatesDestructionThenRender)
                           "p.destroy", "render"}));
 }
 
+// Start-up is timed to the moment the first frame has been drawn: the listener must run after
+// that frame's render, not before it, and only once.
+TEST_F(Engine, FirstFrameListenerRunsOnceRightAfterTheFirstFrameIsDrawn) {
+  engine::Engine& e = start();
+  e.setRenderer(std::make_unique<RecordingRenderer>(calls));
+  e.setFirstFrameListener([this] { calls.push_back("first frame"); });
+  EXPECT_EQ(calls, Calls{});
+  e.step(0.02f);
+  e.step(0.02f);
+  engine_.reset();
+  EXPECT_EQ(calls, (Calls{"render", "first frame", "render"}));
+}
+
 TEST_F(Engine, StartRunsOnceBeforeTheFirstFrameOfEachComponent) {
   engine::Engine& e = start();
   Probe& early = top("early").addComponent<Probe>(calls, "early");
