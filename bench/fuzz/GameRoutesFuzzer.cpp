@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -20,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FuzzFailure.h"
+#include "FuzzFolder.h"
 #include "LowestRoll.h"
 #include "game/AsioBeast.h"
 #include "game/Credentials.h"
@@ -47,14 +47,6 @@ constexpr int kMaxRequests = 4;
               std::to_string(reply.status) + " " + reply.body);
 }
 
-// The fixture's temporary folder, removed when the fuzzer exits.
-std::filesystem::path folder;
-
-void removeFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
-
 struct Fixture {
   std::atomic<double> offset{0};
   GameRoutes* routes = nullptr;
@@ -67,11 +59,8 @@ struct Fixture {
 
   Fixture() {
     spdlog::set_level(spdlog::level::off);
-    std::string pattern = "/dev/shm/lingqi-routes-fuzz-XXXXXX";
-    folder = mkdtemp(pattern.data());
-    std::atexit(removeFolder);
     ServerSettings settings;
-    settings.databasePath = (folder / "game.db").string();
+    settings.databasePath = (fuzzFolder("routes") / "game.db").string();
     settings.clock = [this] { return kStart + offset.load(); };
     routes = new GameRoutes(settings);
     std::string error;

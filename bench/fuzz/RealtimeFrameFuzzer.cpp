@@ -4,7 +4,6 @@
 // players that moved, so that departures reach the roster path too.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "FuzzFailure.h"
+#include "FuzzFolder.h"
 #include "Game.h"
 #include "core/Loom.h"
 #include "data/loadJson.h"
@@ -48,14 +48,6 @@ class StandInRealm : public SocketClient::Realm {
   std::set<std::string> roster_;
 };
 
-// The fixture's temporary folder, removed when the fuzzer exits.
-std::filesystem::path folder;
-
-void removeFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
-
 struct Fixture {
   engine::ComponentRegistry registry;
   engine::Engine* game = nullptr;
@@ -63,11 +55,8 @@ struct Fixture {
   std::vector<char> buffer = std::vector<char>(SocketClient::receiveBufferSize);
 
   Fixture() {
-    std::string pattern = "/dev/shm/lingqi-frames-fuzz-XXXXXX";
     engine::EngineSettings settings;
-    folder = mkdtemp(pattern.data());
-    std::atexit(removeFolder);
-    settings.dataFolder = folder;
+    settings.dataFolder = fuzzFolder("frames");
     settings.resourcesFolder = LINGQI_ASSETS_DIR;
     settings.seed = 1;
     game = new engine::Engine(settings);

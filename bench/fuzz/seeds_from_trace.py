@@ -196,7 +196,9 @@ for pid, evs in procs.items():
             received = [(t, b) for t, d, b in c['data'] if d == 'in']
             if not received or received[0][1].startswith(b'HTTP/'):
                 continue
-            reads = [b for _, b in received][:16]
+            # A length takes two bytes: longer reads go in as several; the last read, the
+            # sixteenth at most, takes the rest of the stream.
+            reads = [b[i:i + 0xFFFF] for _, b in received for i in range(0, len(b), 0xFFFF)][:16]
             lengths = b''.join(len(b).to_bytes(2, 'big') for b in reads[:-1])
             stream = b''.join(b for _, b in received)
             for world in (0, 1):
