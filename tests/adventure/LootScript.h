@@ -31,8 +31,9 @@ class LootScript : public AdventureScript, public FightLines {
   };
 
   // Game seconds for what waits on a server's reply: a minute of the wall clock at the fights'
-  // pace, which only a client that hangs runs out of.
-  static constexpr int kWithin = 2400;
+  // pace, which only a client that hangs runs out of. kWithin ends an until line with it.
+  static constexpr int kTimeout = 2400;
+  static inline const std::string kWithin = " " + std::to_string(kTimeout) + "\n";
 
   // Plays a run at the fights' pace, its draws from the seed; its exit code.
   int fight(const std::string& url, const std::string& script, int seed) {
@@ -40,16 +41,16 @@ class LootScript : public AdventureScript, public FightLines {
   }
   // Script lines that log the player in and end on the main page.
   std::string comeBack() const {
-    return "wait 0.1\n" + logIn(name_, password_) + "until Canvas/主页/rolelv 炼气 " +
-           std::to_string(kWithin) + "\n" + arrival_;
+    return "wait 0.1\n" + logIn(name_, password_) + "until Canvas/主页/rolelv 炼气" + kWithin +
+           arrival_;
   }
 
   // Registers the player and fights, a new run each time, until two items are held and one of
   // them adds vitality.
   void fightForLoot(const std::string& url, Loot& loot) {
     ASSERT_EQ(fight(url,
-                    newPlayer(name_, password_, nickName_, kWithin) + arrival_ +
-                        fightUntilADrop(kWithin) + "quit\n",
+                    newPlayer(name_, password_, nickName_, kTimeout) + arrival_ +
+                        fightUntilADrop(kTimeout) + "quit\n",
                     11),
               0)
         << output();
@@ -62,7 +63,7 @@ class LootScript : public AdventureScript, public FightLines {
         break;
       }
       // Each later run draws anew, as a player coming back would.
-      ASSERT_EQ(fight(url, comeBack() + fightUntilADrop(kWithin) + "quit\n", 100 + round), 0)
+      ASSERT_EQ(fight(url, comeBack() + fightUntilADrop(kTimeout) + "quit\n", 100 + round), 0)
           << output();
     }
     ASSERT_GE(loot.items.size(), 2u);
@@ -80,14 +81,14 @@ class LootScript : public AdventureScript, public FightLines {
     const int base = get<InfoResult>("/getGameInfo").user.hp;
     ASSERT_GT(base, 0);
     const itemData& worn = loot.items[loot.equipped];
-    ASSERT_EQ(
-        fight(url,
-              comeBack() + openBattle(kWithin) + health(base, kWithin) + "tap Canvas/历练/返回\n" +
-                  equipAndSell(loot.equipped, worn.hp, loot.sold, loot.items[loot.sold].price,
-                               kWithin) +
-                  openBattle(kWithin) + health(base + worn.hp, kWithin) + "quit\n",
-              11),
-        0)
+    ASSERT_EQ(fight(url,
+                    comeBack() + openBattle(kTimeout) + health(base, kTimeout) +
+                        "tap Canvas/历练/返回\n" +
+                        equipAndSell(loot.equipped, worn.hp, loot.sold, loot.items[loot.sold].price,
+                                     kTimeout) +
+                        openBattle(kTimeout) + health(base + worn.hp, kTimeout) + "quit\n",
+                    11),
+              0)
         << output();
   }
 

@@ -31,7 +31,7 @@ TEST_F(AdventureSession, PlayerPicksAMapDescendsTheFloorsAndDies) {
   ServerProgram server(folder_);
   ASSERT_FALSE(server.url().empty());
   ASSERT_EQ(play(server.url(),
-                 newPlayer(name_, password_, nickName_, kWithin) + openBattle(kWithin) +
+                 newPlayer(name_, password_, nickName_, kTimeout) + openBattle(kTimeout) +
                      "tap Canvas/历练/map\n"
                      "active Canvas/地图/面板/视图/列表/1\n"
                      "tap Canvas/地图/面板/视图/列表/1\n"

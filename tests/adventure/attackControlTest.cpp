@@ -280,15 +280,12 @@ TEST_F(attackControlTest, AMonsterAttackingFasterThanEveryOneAndAHalfSecondsIsMa
   // Map 1 at floor 0: three templates, each bonus draw from 0 to 0.
   const Case cases[] = {{1.19f, 1.21f, true}, {1.5f, 1.51f, false}, {4.0f, 5.0f, false}};
   open(character());
+  const std::vector<MonsterData>& pool = loadJson::Instance().singleMapMonster;
   for (bool reroll : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.from) + (reroll ? " re-rolled" : " loaded"));
-      const std::uint32_t seed = seedWhere([&c](engine::Random& r) {
-        r.range(0, 3);
-        for (int k = 0; k < 3; ++k) {
-          r.range(0, 1);
-        }
-        const float rate = r.range(1.0f, 5.0f);
+      const std::uint32_t seed = seedWhere([&](engine::Random& r) {
+        const float rate = drawMonster(r, pool, 1).rate;
         return rate >= c.from && rate < c.to;
       });
       engine().random().seed(seed);

@@ -11,6 +11,7 @@
 #include "adventure/LootScript.h"
 #include "api/InfoResult.h"
 #include "app/AdLines.h"
+#include "app/Eventually.h"
 #include "app/ServerProgram.h"
 #include "e2e/ClientSession.h"
 #include "world/WorldProgram.h"
@@ -29,7 +30,7 @@ class FightScript : public LootScript, public AdLines {
     ASSERT_NE(world_->port(), 0) << "lingqi-world did not start listening: " << world_->firstLine();
     clientFlags_ = "--world 127.0.0.1:" + std::to_string(world_->port());
     arrival_ = "until Canvas/主页/中/在线/grid/contentPanel/" + nickName_ + "/name ^" + nickName_ +
-               "$ " + std::to_string(kWithin) + "\n";
+               "$" + kWithin;
   }
   void TearDown() override {
     // The programs end before their folder goes.
@@ -37,9 +38,6 @@ class FightScript : public LootScript, public AdLines {
     server_.reset();
     LootScript::TearDown();
   }
-
-  // The end of an until line that waits on a server's reply.
-  static inline const std::string kLimit = " " + std::to_string(kWithin) + "\n";
 
   const std::string& url() const { return server_->url(); }
 
@@ -59,17 +57,9 @@ class FightScript : public LootScript, public AdLines {
   // a dialog opened again from the text the last one left.
   static ::testing::AssertionResult untilShown(ClientSession& client, const std::string& path,
                                                int limit) {
-    for (int waited = 0; waited < limit; waited += 10) {
-      if (client.text(path)) {
-        return ::testing::AssertionSuccess();
-      }
-      if (auto step = client.play("wait 10\n"); !step) {
-        return step;
-      }
-    }
-    return ::testing::AssertionFailure()
-           << path << " did not show within " << limit << " game seconds; output:\n"
-           << client.output();
+    return client.repeatUntil(
+        "wait 10\n", [&](ClientSession& watching) { return watching.text(path).has_value(); },
+        limit / 10);
   }
 
   // Watches a video started by a control of a dialog, whose reward closes the dialog: taps it
@@ -94,12 +84,15 @@ class FightScript : public LootScript, public AdLines {
   // "1" living, "0" struck down. The client posts the mark without awaiting the reply.
   ::testing::AssertionResult markedOnServer(const std::string& registerFinish) {
     std::string last;
-    for (int attempt = 0; attempt < 600; ++attempt) {
-      last = get<InfoResult>("/getGameInfo").user.registerFinish;
-      if (last == registerFinish) {
-        return ::testing::AssertionSuccess();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool marked = eventually(
+        [&] {
+          last = get<InfoResult>("/getGameInfo").user.registerFinish;
+          return last == registerFinish;
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); },
+        std::chrono::minutes(1));
+    if (marked) {
+      return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
            << "the server kept the mark \"" << last << "\", not \"" << registerFinish << "\"";

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "app/Eventually.h"
+
 // What the game server stored of the characters, read from its database beside it, read-only:
 // the server's acknowledged state, whatever a client shows.
 class GameDatabase {
@@ -47,14 +49,15 @@ class GameDatabase {
   // read when a minute passed (a generous bound: only a server that never stores reaches it).
   std::optional<Character> characterWhen(const std::string& nickName,
                                          const std::function<bool(const Character&)>& done) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    for (;;) {
-      const auto found = character(nickName);
-      if ((found && done(*found)) || std::chrono::steady_clock::now() > deadline) {
-        return found;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::optional<Character> found;
+    eventually(
+        [&] {
+          found = character(nickName);
+          return found && done(*found);
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
+        std::chrono::minutes(1));
+    return found;
   }
 
  private:

@@ -22,7 +22,7 @@ TEST_F(FightScript, PlayerEquipsLootSellsAnotherAndKeepsTheBalanceAfterARestart)
                   comeBack() +
                       "tap Canvas/主页/底栏/背包\n"
                       "until " +
-                      tile + "0/name 层" + kLimit + "expect Canvas/背包/money ^" + balance +
+                      tile + "0/name 层" + kWithin + "expect Canvas/背包/money ^" + balance +
                       "$\n"
                       "expect Canvas/背包/equipPanel/#0/#0 层\n"
                       "quit\n",
@@ -40,8 +40,8 @@ TEST_F(FightScript, PlayerDiesIsRevivedByAdAndAgainFromTheDeathNoticeAtTheNextLo
   const std::vector<std::string> ads = {"--ad-seconds", "2"};
   {
     const auto client = session(ads);
-    ASSERT_TRUE(client->play(newPlayer(name_, password_, nickName_, kWithin) + arrival_ +
-                             openBattle(kWithin) + death() + "active " + dialog +
+    ASSERT_TRUE(client->play(newPlayer(name_, password_, nickName_, kTimeout) + arrival_ +
+                             openBattle(kTimeout) + death() + "active " + dialog +
                              "\n"
                              "expect " +
                              dialog +
@@ -60,12 +60,12 @@ TEST_F(FightScript, PlayerDiesIsRevivedByAdAndAgainFromTheDeathNoticeAtTheNextLo
   {
     const auto client = session(ads);
     ASSERT_TRUE(client->play("wait 0.1\n" + logIn(name_, password_) +
-                             "until Canvas/ad/万界本源 万界本源" + kLimit + "active " + notice +
+                             "until Canvas/ad/万界本源 万界本源" + kWithin + "active " + notice +
                              "\nexpect " + notice +
                              "/内容 ^道友前番历练身死道消，唯有感悟天道，方能重塑肉身。$\n"));
     ASSERT_TRUE(watchUntilRewarded(*client, notice + "/感悟", notice + "/内容"));
     ASSERT_TRUE(
-        client->play("active Canvas/主页\nuntil Canvas/主页/rolelv 炼气" + kLimit + arrival_));
+        client->play("active Canvas/主页\nuntil Canvas/主页/rolelv 炼气" + kWithin + arrival_));
     ASSERT_TRUE(markedOnServer("1"));
     EXPECT_EQ(client->quit(), 0) << client->output();
   }
