@@ -8,7 +8,6 @@
 //
 //   lingqi-fault-world [--rounds N] [--players N] [--rate R] [--queue BYTES] [--seconds S]
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -26,12 +25,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Message.pb.h"
+#include "ServerProcess.h"
 #include "WorldFrames.h"
 #include "realtime/ProtobufEncoding.h"
 
@@ -78,52 +79,26 @@ int connectTo(unsigned short port, int receiveBuffer = 0) {
   return fd;
 }
 
-// The real world server on a free port, killed on scope exit.
-class WorldProcess {
- public:
-  WorldProcess(int queue) {
-    int out[2];
-    if (pipe(out) != 0) {
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      // Its log of every entering and departure would drown the figures.
-      const int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, STDERR_FILENO);
-      const std::string bytes = std::to_string(queue);
-      execl(LINGQI_WORLD_EXE, LINGQI_WORLD_EXE, "--port", "0", "--queue", bytes.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string banner;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') {
-      banner += c;
-    }
-    close(out[0]);
-    const auto colon = banner.rfind(':');
-    if (colon != std::string::npos) {
-      port_ = static_cast<unsigned short>(std::atoi(banner.c_str() + colon + 1));
-    }
+// The real world server on a free port; its log of every entering and departure would drown
+// the figures.
+bool startWorld(ServerProcess& world, int queue) {
+  std::string error;
+  if (!world.start(LINGQI_WORLD_EXE, {"--port", "0", "--queue", std::to_string(queue)}, "/dev/null",
+                   error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
   }
-  ~WorldProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  unsigned short port() const { return port_; }
+  return true;
+}
 
- private:
-  pid_t pid_ = -1;
-  unsigned short port_ = 0;
-};
+// True when the world server exits cleanly at its stop.
+bool stopWorld(ServerProcess& world) {
+  const int status = world.stop();
+  if (status != 0) {
+    std::fprintf(stderr, "lingqi-world exited with status %d\n", status);
+  }
+  return status == 0;
+}
 
 // A player on its own connection: a thread reads its frames, notes presence lists, departures
 // and, while measuring, the latency of every movement relayed to it.
@@ -244,8 +219,10 @@ const char* nameOf(Death death) {
                                  : "connection closed";
 }
 
-// A player enters, writes half a movement frame and dies; true when it is gone.
-bool dieMidFrame(unsigned short port, const std::string& name, Death death) {
+// A player enters, writes half a movement frame and dies; the moment of its death, nothing when
+// it did not get that far.
+std::optional<Clock::time_point> dieMidFrame(unsigned short port, const std::string& name,
+                                             Death death) {
   const std::string enter = worldFrame(0, "灵界", name);
   const std::string moveFrame = worldFrame(1, "灵界", name + ",1.5,-2,0.25,3,0");
   const std::string half = moveFrame.substr(0, moveFrame.size() / 2);
@@ -253,18 +230,19 @@ bool dieMidFrame(unsigned short port, const std::string& name, Death death) {
     const int fd = connectTo(port);
     char byte = 0;
     if (fd < 0 || !writeAll(fd, enter) || ::recv(fd, &byte, 1, 0) != 1 || !writeAll(fd, half)) {
-      return false;
+      return std::nullopt;
     }
     if (death == Death::reset) {
       const linger abort{1, 0};
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
+    const Clock::time_point died = Clock::now();
     ::close(fd);
-    return true;
+    return died;
   }
   int ready[2];
   if (pipe(ready) != 0) {
-    return false;
+    return std::nullopt;
   }
   // The child uses system calls only: its parent has threads.
   const pid_t child = fork();
@@ -282,10 +260,14 @@ bool dieMidFrame(unsigned short port, const std::string& name, Death death) {
   char byte = 0;
   const bool halfWritten = read(ready[0], &byte, 1) == 1;
   close(ready[0]);
+  const Clock::time_point died = Clock::now();
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  return halfWritten;
+  if (!halfWritten) {
+    return std::nullopt;
+  }
+  return died;
 }
 
 float percentile(const std::vector<float>& sorted, double p) {
@@ -295,9 +277,8 @@ float percentile(const std::vector<float>& sorted, double p) {
 }
 
 int deathRounds(const Options& options) {
-  WorldProcess world(options.queue);
-  if (world.port() == 0) {
-    std::fprintf(stderr, "lingqi-world did not start\n");
+  ServerProcess world;
+  if (!startWorld(world, options.queue)) {
     return 1;
   }
   std::vector<std::unique_ptr<Player>> watchers;
@@ -316,8 +297,8 @@ int deathRounds(const Options& options) {
     for (int round = 0; round < options.rounds; ++round) {
       const std::string name =
           "亡者" + std::to_string(static_cast<int>(death)) + "-" + std::to_string(round);
-      const Clock::time_point died = Clock::now();
-      if (!dieMidFrame(world.port(), name, death)) {
+      const std::optional<Clock::time_point> died = dieMidFrame(world.port(), name, death);
+      if (!died) {
         continue;
       }
       bool seen = true;
@@ -330,7 +311,7 @@ int deathRounds(const Options& options) {
         ++announced;
         for (auto& watcher : watchers) {
           delays.push_back(
-              std::chrono::duration<float, std::milli>(watcher->departureTime(name) - died)
+              std::chrono::duration<float, std::milli>(watcher->departureTime(name) - *died)
                   .count());
         }
       }
@@ -345,7 +326,7 @@ int deathRounds(const Options& options) {
         delays.empty() ? 0.0f : delays.back());
     failures += (options.rounds - announced) + (options.rounds - reentered);
   }
-  return failures == 0 ? 0 : 1;
+  return stopWorld(world) && failures == 0 ? 0 : 1;
 }
 
 // The movers send on one thread, each player once per period, spread evenly over it; `bytes`
@@ -378,9 +359,8 @@ Figures latencyOf(std::vector<std::unique_ptr<Player>>& movers) {
 }
 
 int slowReaderRound(const Options& options) {
-  WorldProcess world(options.queue);
-  if (world.port() == 0) {
-    std::fprintf(stderr, "lingqi-world did not start\n");
+  ServerProcess world;
+  if (!startWorld(world, options.queue)) {
     return 1;
   }
   std::vector<std::unique_ptr<Player>> movers;
@@ -396,9 +376,9 @@ int slowReaderRound(const Options& options) {
   }
   // The slow player enters with a small receive buffer and never reads again.
   const int slow = connectTo(world.port(), 4096);
-  char first[4096];
+  char first = 0;
   if (slow < 0 || !writeAll(slow, worldFrame(0, "灵界", "慢者")) ||
-      ::recv(slow, first, 1, 0) != 1) {
+      ::recv(slow, &first, 1, 0) != 1) {
     std::fprintf(stderr, "the slow player could not enter\n");
     return 1;
   }
@@ -481,7 +461,7 @@ int slowReaderRound(const Options& options) {
   }
   const bool withinTarget = filling.p99 < 20 && after.p99 < 20;
   std::printf("    target p99 under 20 ms: %s\n", withinTarget ? "met" : "MISSED");
-  return cut && others == 0 && withinTarget ? 0 : 1;
+  return stopWorld(world) && cut && others == 0 && withinTarget ? 0 : 1;
 }
 
 bool parse(int argc, char** argv, Options& options) {

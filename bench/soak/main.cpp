@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "ServerProcess.h"
 #include "common/DescriptorLimit.h"
 #include "soak/GamePlayer.h"
 #include "soak/MemoryProbe.h"
 #include "soak/RealmPlayer.h"
 #include "soak/RouteTally.h"
-#include "soak/ServerProcess.h"
 #include "soak/SoakData.h"
 #include "soak/SoakOptions.h"
 #include "soak/WorldTally.h"

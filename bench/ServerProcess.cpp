@@ -1,4 +1,4 @@
-#include "soak/ServerProcess.h"
+#include "ServerProcess.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -28,7 +28,7 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
   argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
-    // The server must not outlive a soak that dies.
+    // The server must not outlive the program that started it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     dup2(out[1], STDOUT_FILENO);
     int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
