@@ -150,14 +150,15 @@ asio::awaitable<void> GamePlayer::cultivate(Clock::time_point end) {
 }
 
 asio::awaitable<void> GamePlayer::breakThrough() {
-  const SoakData::Level* current = data_.level(person_.value("level", 0));
-  const SoakData::Level* next = data_.level(person_.value("level", 0) + 1);
+  const int level = person_.value("level", 0);
+  const RuleBook::Level* current = data_.level(level);
+  const RuleBook::Level* next = data_.level(level + 1);
   const int hasExp = person_.value("hasExp", 0);
   if (!current || !next || hasExp < current->exp) {
     co_return;
   }
   const Json upload = {{"userId", person_.value("userId", 0)},
-                       {"level", next->level},
+                       {"level", level + 1},
                        {"levelName", next->levelName},
                        {"hasExp", hasExp - current->exp}};
   if (!take(co_await ticks_.post("/system/user/sumExp", token_, upload), "data")) {

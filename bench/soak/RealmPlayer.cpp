@@ -55,16 +55,16 @@ asio::awaitable<void> RealmPlayer::play(Clock::time_point end) {
     co_return;
   }
   while (Clock::now() < end) {
-    // Some time on the main page, then the realm.
-    co_await waitUntil(std::min(end, after(30, 120)));
-    if (Clock::now() >= end) {
-      break;
-    }
     if (!socket_) {
       ++tally_.reconnects;
       if (!co_await open()) {
         co_return;
       }
+    }
+    // Some time on the main page, then the realm.
+    co_await waitUntil(std::min(end, after(30, 120)));
+    if (Clock::now() >= end) {
+      break;
     }
     co_await send(kEnter, kRealm, nickName_);
     ++tally_.realmEntries;
