@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
+#include "ui/showWithCopy.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
 
@@ -136,12 +137,6 @@ int draw(const Draw& range) {
   return engine::Engine::current().random().range(range.low, range.high + 1);
 }
 
-void write(const engine::Ref<engine::Text>& widget, std::string text) {
-  if (engine::Text* shown = widget.get()) {
-    shown->setText(std::move(text));
-  }
-}
-
 // True when the name holds nothing but white space: ASCII white space and the ideographic
 // space that Chinese input methods type.
 bool blank(std::string_view name) {
@@ -215,7 +210,7 @@ void rolePageControl::randomProperty() {
     rolledNumbers[std::string(range.field)] = value;
     if (range.field == kPhysique) {
       userData->tz = toString(static_cast<Xtzz>(value));
-      show(tz, kPhysique, "先天资质: " + userData->tz);
+      showWithCopy(tz, shownLines, kPhysique, "先天资质: " + userData->tz);
     } else {
       *fieldByName<int>(*userData, range.field) = value;
     }
@@ -247,16 +242,10 @@ void rolePageControl::showLines() {
   for (const Group& group : kGroups) {
     for (const auto& [name, line] : group.lines) {
       if (const AttributeLine* shown = AttributeLine::named(name)) {
-        show(this->*line, name, shown->format(*userData));
+        showWithCopy(this->*line, shownLines, name, shown->format(*userData));
       }
     }
   }
-}
-
-void rolePageControl::show(const engine::Ref<engine::Text>& widget, std::string_view name,
-                           std::string text) {
-  shownLines[std::string(name)] = text;
-  write(widget, std::move(text));
 }
 
 void rolePageControl::checkNext() {

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/Ref.h"
-#include "platform/antitamper/MaskedInt.h"
-#include "platform/antitamper/MaskedString.h"
+#include "ui/showWithCopy.h"
 
 namespace engine {
 class GameObject;
@@ -50,8 +46,8 @@ class rolePageControl : public engine::Cloneable<rolePageControl> {
   std::vector<std::string> sentence;
 
   // Write-only copies of each rolled number and each shown line, kept tamper-resistant.
-  std::map<std::string, engine::MaskedInt, std::less<>> rolledNumbers;
-  std::map<std::string, engine::MaskedString, std::less<>> shownLines;
+  MaskedNumbers rolledNumbers;
+  MaskedLines shownLines;
 
   // Rolls every aptitude into the record and shows it; past the free rolls, opens the
   // advertisement prompt instead and changes nothing.
@@ -70,6 +66,4 @@ class rolePageControl : public engine::Cloneable<rolePageControl> {
  private:
   void openAdvertisementPrompt();
   void showLines();
-  // Shows a result line and keeps its copy.
-  void show(const engine::Ref<engine::Text>& widget, std::string_view name, std::string text);
 };

@@ -25,6 +25,7 @@
 #include "platform/widgets/Text.h"
 #include "realtime/NettyService.h"
 #include "realtime/mapEnum.h"
+#include "ui/showWithCopy.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
 
@@ -32,12 +33,6 @@ namespace {
 
 constexpr std::string_view kBarHolder = "Canvas/主页/中/中上";
 constexpr std::string_view kBarPath = "A/B";
-
-void write(const engine::Ref<engine::Text>& widget, std::string text) {
-  if (engine::Text* shown = widget.get()) {
-    shown->setText(std::move(text));
-  }
-}
 
 const PersonData* levelRow(const std::vector<PersonData>* table, int level) {
   if (table == nullptr) {
@@ -221,23 +216,17 @@ void mainControl::updateUI() {
   if (personData == nullptr) {
     return;
   }
-  show(roleName, "roleName", userData->nickName);
-  show(rolelv, "rolelv", personData->levelName);
+  showWithCopy(roleName, shownLines, "roleName", userData->nickName);
+  showWithCopy(rolelv, shownLines, "rolelv", personData->levelName);
   show(absorbExp, "absorbExp", "吸纳灵气: ", userData->absorbExp);
   show(hasExp, "hasExp", "拥有灵气: ", userData->hasExp);
   show(consumeExp, "consumeExp", "渡劫消耗: ", personData->exp);
 }
 
 void mainControl::show(const engine::Ref<engine::Text>& widget, std::string_view name,
-                       std::string text) {
-  shownLines[std::string(name)] = text;
-  write(widget, std::move(text));
-}
-
-void mainControl::show(const engine::Ref<engine::Text>& widget, std::string_view name,
                        const std::string& label, int number) {
   shownNumbers[std::string(name)] = number;
-  show(widget, name, label + std::to_string(number));
+  showWithCopy(widget, shownLines, name, label + std::to_string(number));
 }
 
 void mainControl::consume() {

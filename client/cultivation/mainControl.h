@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +8,8 @@
 #include "data/PersonData.h"
 #include "data/updateExp.h"
 #include "platform/Ref.h"
-#include "platform/antitamper/MaskedInt.h"
-#include "platform/antitamper/MaskedString.h"
 #include "realtime/PersonInfo.h"
+#include "ui/showWithCopy.h"
 
 namespace engine {
 class GameObject;
@@ -49,8 +46,8 @@ class mainControl : public engine::Cloneable<mainControl, Singleton<mainControl>
   engine::GameObject* off = nullptr;
 
   // Write-only copies of the shown lines and of the numbers on them, kept tamper-resistant.
-  std::map<std::string, engine::MaskedString, std::less<>> shownLines;
-  std::map<std::string, engine::MaskedInt, std::less<>> shownNumbers;
+  MaskedLines shownLines;
+  MaskedNumbers shownNumbers;
 
   // The main city's online list: the players as last received, the rows made so far (reused,
   // never destroyed), and whether the grid is rebuilt at the next fixed step.
@@ -87,8 +84,6 @@ class mainControl : public engine::Cloneable<mainControl, Singleton<mainControl>
 
  private:
   void showOffline(bool shown);
-  // Shows a line and keeps its copy.
-  void show(const engine::Ref<engine::Text>& widget, std::string_view name, std::string text);
   // Shows a line that ends in a number and keeps copies of both.
   void show(const engine::Ref<engine::Text>& widget, std::string_view name,
             const std::string& label, int number);

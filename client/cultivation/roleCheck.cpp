@@ -18,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
+#include "ui/showWithCopy.h"
 #include "ui/tooltip.h"
 
 namespace {
@@ -74,12 +75,6 @@ engine::Ref<engine::Text> textAt(std::string_view path) {
     return nullptr;
   }
   return found->getComponent<engine::Text>();
-}
-
-void write(const engine::Ref<engine::Text>& widget, std::string text) {
-  if (engine::Text* shown = widget.get()) {
-    shown->setText(std::move(text));
-  }
 }
 
 }  // namespace
@@ -139,7 +134,7 @@ void roleCheck::onEnable() {
         }
         tooltip::Instance().openSuccess("凝神静气,上观天地，内视五脏六腑，你成功进入人体小世界");
         page->userData = reply.user;
-        page->show(page->nickName, "nickName", page->userData.nickName);
+        showWithCopy(page->nickName, page->shownLines, "nickName", page->userData.nickName);
         page->normalUserData = globalFunc::DeepCopyByReflection(reply.user);
         page->openCloseButton();
         page->updateText();
@@ -165,8 +160,8 @@ void roleCheck::openCloseButton() {
 }
 
 void roleCheck::updateText() {
-  show(levelName, "levelName", userData.levelName);
-  show(tz, "tz", userData.tz);
+  showWithCopy(levelName, shownLines, "levelName", userData.levelName);
+  showWithCopy(tz, shownLines, "tz", userData.tz);
   for (const Group& group : kGroups) {
     for (const auto& [name, line] : group.lines) {
       if (const AttributeLine* shown = AttributeLine::named(name)) {
@@ -180,19 +175,13 @@ void roleCheck::updateText() {
 }
 
 void roleCheck::show(const engine::Ref<engine::Text>& widget, std::string_view name,
-                     std::string text) {
-  shownLines[std::string(name)] = text;
-  write(widget, std::move(text));
-}
-
-void roleCheck::show(const engine::Ref<engine::Text>& widget, std::string_view name,
                      const AttributeLine& line) {
   for (std::string_view field : {line.first, line.second}) {
     if (const int* number = fieldByName<int>(std::as_const(userData), field)) {
       shownNumbers[std::string(field)] = *number;
     }
   }
-  show(widget, name, line.format(userData));
+  showWithCopy(widget, shownLines, name, line.format(userData));
 }
 
 void roleCheck::add(const std::string& property) {

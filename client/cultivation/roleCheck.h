@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +7,7 @@
 #include "data/PersonData.h"
 #include "platform/Component.h"
 #include "platform/Ref.h"
-#include "platform/antitamper/MaskedInt.h"
-#include "platform/antitamper/MaskedString.h"
+#include "ui/showWithCopy.h"
 
 namespace engine {
 class GameObject;
@@ -48,8 +45,8 @@ class roleCheck : public engine::Cloneable<roleCheck> {
   std::vector<engine::GameObject*> 最大最小;
 
   // Write-only copies of the shown lines and of the numbers on them, kept tamper-resistant.
-  std::map<std::string, engine::MaskedString, std::less<>> shownLines;
-  std::map<std::string, engine::MaskedInt, std::less<>> shownNumbers;
+  MaskedLines shownLines;
+  MaskedNumbers shownNumbers;
 
   void updateText();
   // Spends one point on the named integer field.
@@ -68,8 +65,6 @@ class roleCheck : public engine::Cloneable<roleCheck> {
 
  private:
   void openCloseButton();
-  // Shows a line and keeps its copy.
-  void show(const engine::Ref<engine::Text>& widget, std::string_view name, std::string text);
   // Shows an attribute line and keeps copies of it and of each number on it.
   void show(const engine::Ref<engine::Text>& widget, std::string_view name,
             const AttributeLine& line);
