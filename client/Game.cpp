@@ -67,6 +67,10 @@ void registerLogin(engine::ComponentRegistry& registry) {
                         [](engine::Component& page, const std::string&) {
                           static_cast<loginControl&>(page).loginClick();
                         });
+  registry.addOperation("loginControl", "registerForAd",
+                        [](engine::Component& page, const std::string&) {
+                          static_cast<loginControl&>(page).registerForAd();
+                        });
 }
 
 void registerInnerView(engine::ComponentRegistry& registry) {

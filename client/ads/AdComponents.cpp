@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "account/loginControl.h"
 #include "ads/广告.h"
 #include "platform/ComponentRegistry.h"
 
@@ -20,8 +19,4 @@ void AdComponents::registerAll(engine::ComponentRegistry& registry) {
   registry.addOperation("广告", "refreshDay", [](engine::Component& ad, const std::string&) {
     static_cast<广告&>(ad).refreshDay();
   });
-  registry.addOperation("loginControl", "registerForAd",
-                        [](engine::Component& page, const std::string&) {
-                          static_cast<loginControl&>(page).registerForAd();
-                        });
 }

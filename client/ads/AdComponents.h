@@ -7,7 +7,6 @@ class ComponentRegistry;
 // The rewarded-video components and the operations that start or lead to an advertisement.
 class AdComponents {
  public:
-  // Registers 广告 with aa, LoadVideo, 播放广告 and refreshDay, and the login page's
-  // registerForAd; the login page must be registered already.
+  // Registers 广告 with aa, LoadVideo, 播放广告 and refreshDay.
   static void registerAll(engine::ComponentRegistry& registry);
 };

@@ -37,14 +37,6 @@ engine::AdProvider& provider() {
   return engine::Engine::current().ads();
 }
 
-void hide(engine::GameObject* object, const char* member) {
-  if (object == nullptr) {
-    engine::Log::error(std::string("广告: tooltip.") + member + " is not set");
-    return;
-  }
-  object->setActive(false);
-}
-
 // Spirit energy stays within 32 bits, as the server keeps it.
 int clampToInt(std::int64_t value) {
   return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
@@ -190,18 +182,18 @@ void 广告::rewardGranted() {
   } else if (kind == "die") {
     revive();
     attackControl::Instance().dieRefresh();
-    hide(notices.checkFrame, "checkFrame");
+    notices.closeCheckFrame();
   } else if (kind == "首页感悟") {
     revive();
-    hide(notices.主页死亡, "主页死亡");
+    tooltip::show(notices.主页死亡, "主页死亡", false);
     uiControl::Instance().jumpPage("主页");
   } else if (kind == "看广告") {
-    hide(notices.遮挡, "遮挡");
-    hide(notices.看广告, "看广告");
+    tooltip::show(notices.遮挡, "遮挡", false);
+    tooltip::show(notices.看广告, "看广告", false);
     rolePageControl::randomCount = 0;
   } else if (kind == "注册看广告") {
-    hide(notices.遮挡, "遮挡");
-    hide(notices.通用提示框, "通用提示框");
+    tooltip::show(notices.遮挡, "遮挡", false);
+    tooltip::show(notices.通用提示框, "通用提示框", false);
   }
 }
 
@@ -262,9 +254,5 @@ void 广告::adRecordReply(const std::string& body) {
   if (engine::Text* count = 万界本源.get()) {
     count->setText(std::to_string(d.adCount));
   }
-  if (notices.加灵气广告 != nullptr) {
-    notices.加灵气广告->setActive(true);
-  } else {
-    engine::Log::error("广告: tooltip.加灵气广告 is not set");
-  }
+  tooltip::show(notices.加灵气广告, "加灵气广告");
 }

@@ -37,12 +37,6 @@ engine::GameObject* childOf(engine::GameObject* object, std::size_t index,
   return object->child(index);
 }
 
-void show(engine::GameObject* object, std::string_view member, bool active = true) {
-  if (present(object, member) != nullptr) {
-    object->setActive(active);
-  }
-}
-
 // Writes the first text widget of the object: its own, else its children's depth-first.
 void setFirstText(engine::GameObject* object, std::string_view member, const std::string& text) {
   if (object == nullptr) {
@@ -56,6 +50,12 @@ void setFirstText(engine::GameObject* object, std::string_view member, const std
 }
 
 }  // namespace
+
+void tooltip::show(engine::GameObject* object, std::string_view member, bool active) {
+  if (present(object, member) != nullptr) {
+    object->setActive(active);
+  }
+}
 
 void tooltip::configure(engine::LayoutFields& fields) {
   const auto object = [&fields](const char* key, engine::GameObject*& member) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/Singleton.h"
 #include "platform/Ref.h"
@@ -48,6 +49,9 @@ class tooltip : public engine::Cloneable<tooltip, Singleton<tooltip>> {
   void jump();
   void 通用提示框全局(const std::string& text, const std::string& ButtonText);
   void 全局问号(const std::string& text);
+
+  // Shows or hides one of the members, named by `member` in the error when it is missing.
+  static void show(engine::GameObject* object, std::string_view member, bool active = true);
 
   void configure(engine::LayoutFields& fields) override;
 
