@@ -10,7 +10,6 @@
 #include "platform/Engine.h"
 #include "platform/ads/AdProvider.h"
 #include "platform/ads/AdVideoPanel.h"
-#include "platform/widgets/Button.h"
 
 // A game scene whose ad provider answers loads at once and plays one-second videos, with the
 // player's ways through an advertisement.

@@ -7,7 +7,6 @@ namespace engine {
 // What the provider tells about the video a callback concerns.
 struct AdInfo {
   std::string placementId;
-  std::string network;
   // Counts the videos shown since the provider started, from 1.
   int showId = 0;
 };

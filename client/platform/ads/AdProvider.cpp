@@ -1,7 +1,6 @@
 #include "platform/ads/AdProvider.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "platform/GameObject.h"
@@ -17,7 +16,6 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kNetwork = "lingqi-local";
 constexpr Vector2 kScreen{720, 1280};
 
 std::string describe(AdError error) {
@@ -171,8 +169,7 @@ void AdProvider::show(const std::string& placementId) {
     std::lock_guard lock(mutex_);
     ready_ = false;
   }
-  playing_ = {placementId, kNetwork, ++shown_};
-  rewarded_ = false;
+  playing_ = {placementId, ++shown_};
 
   // The last child of the root draws over and takes taps before everything else.
   GameObject& screen = addChild(scene_.root(), "AdVideo", {}, kScreen);
@@ -190,7 +187,7 @@ void AdProvider::show(const std::string& placementId) {
   AdVideoPanel& panel = screen.addComponent<AdVideoPanel>();
   panel.remaining = std::max(0.0f, settings_.videoSeconds);
   panel.countdown = &countdown;
-  countdown.setText(std::to_string(static_cast<int>(std::ceil(panel.remaining))));
+  panel.showRemaining();
   panel.onFinished = [this] { finishVideo(); };
   panel_ = &panel;
 
@@ -200,7 +197,6 @@ void AdProvider::show(const std::string& placementId) {
 }
 
 void AdProvider::finishVideo() {
-  rewarded_ = true;
   if (const auto target = listener()) {
     target->onVideoPlayEnd(playing_.placementId, playing_);
     target->onReward(playing_.placementId, playing_);
@@ -212,10 +208,11 @@ void AdProvider::closeVideo() {
   if (panel == nullptr) {
     return;
   }
+  const bool rewarded = panel->finished();
   panel->gameObject()->destroy();
   panel_ = {};
   if (const auto target = listener()) {
-    target->onVideoClosed(playing_.placementId, rewarded_, playing_);
+    target->onVideoClosed(playing_.placementId, rewarded, playing_);
   }
 }
 
@@ -223,7 +220,6 @@ void AdProvider::shutdown() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    loads_.clear();
   }
   wake_.notify_all();
   if (worker_.joinable()) {

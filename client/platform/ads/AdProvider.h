@@ -83,7 +83,6 @@ class AdProvider {
 
   Ref<AdVideoPanel> panel_;
   AdInfo playing_;
-  bool rewarded_ = false;
   int shown_ = 0;
 };
 

@@ -18,13 +18,13 @@ class AdVideoPanel : public Cloneable<AdVideoPanel> {
   std::function<void()> onFinished;
 
   bool finished() const { return finished_; }
+  // Writes the whole seconds left, rounded up, on the countdown label.
+  void showRemaining();
 
  protected:
   void update() override;
 
  private:
-  void showRemaining();
-
   bool finished_ = false;
 };
 

@@ -260,13 +260,15 @@ TEST_F(AdProviderTest, ShowingWithoutAReadyVideoOrOverAPlayingOneFails) {
 }
 
 TEST_F(AdProviderTest, ShutdownDropsTheLoadsNotYetAnswered) {
-  engine::AdSettings slow = ads().settings();
-  slow.loadSeconds = 60;
-  ads().setSettings(slow);
+  engine::AdSettings delayed = ads().settings();
+  delayed.loadSeconds = 0.2f;
+  ads().setSettings(delayed);
   initialize();
   ads().loadRewardedVideo(kPlacement, {});
   ads().shutdown();
   ads().loadRewardedVideo(kPlacement, {});
+  // Past the delay of both loads: neither may be answered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(recorder->events().empty());
   EXPECT_FALSE(ads().hasAdReady(kPlacement));
 }
