@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 
+#include "common/AcceptLoop.h"
 #include "common/IoThreads.h"
 #include "game/AsioBeast.h"
 #include "game/GameRoutes.h"
@@ -140,33 +141,15 @@ struct GameServer::State {
                                              std::make_shared<spdlog::sinks::stderr_sink_mt>())),
         routes(std::move(s)) {}
 
-  void accept() {
-    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
-        return;
-      }
-      if (ec) {
-        // Out of descriptors, most likely: wait a moment instead of spinning.
-        log->error("accept failed: {}", ec.message());
-        retry.expires_after(std::chrono::milliseconds(50));
-        retry.async_wait([this](beast::error_code waited) {
-          if (!waited) {
-            accept();
-          }
-        });
-        return;
-      }
-      std::make_shared<Session>(std::move(socket), routes, *log)->read();
-      accept();
-    });
-  }
-
   ServerSettings settings;
   std::shared_ptr<spdlog::logger> log;
   GameRoutes routes;
   asio::io_context io;
   tcp::acceptor acceptor{io};
-  asio::steady_timer retry{io};
+  AcceptLoop accepting{acceptor, [this] { return asio::any_io_executor(io.get_executor()); }, log,
+                       [this](tcp::socket socket) {
+                         std::make_shared<Session>(std::move(socket), routes, *log)->read();
+                       }};
   IoThreads threads{io};
   unsigned short port = 0;
 };
@@ -211,7 +194,7 @@ bool GameServer::start(std::string& error) {
     return false;
   }
   state_->port = acceptor.local_endpoint().port();
-  state_->accept();
+  state_->accepting.start();
   state_->threads.start(state_->settings.threads);
   return true;
 }

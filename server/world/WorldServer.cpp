@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "Message.pb.h"
+#include "common/AcceptLoop.h"
 #include "common/IoThreads.h"
 #include "realtime/ProtobufEncoding.h"
 #include "world/Asio.h"
@@ -215,28 +216,20 @@ struct WorldServer::State {
   Hub hub;
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  AcceptLoop accepting{acceptor, [this] { return asio::any_io_executor(asio::make_strand(io)); },
+                       spdlog::default_logger(),
+                       [this](tcp::socket socket) {
+                         boost::system::error_code ignored;
+                         socket.set_option(tcp::no_delay(true), ignored);
+                         WorldRoom::Connection id = 0;
+                         {
+                           std::lock_guard lock(hub.mutex);
+                           id = hub.nextId++;
+                         }
+                         std::make_shared<Session>(std::move(socket), hub, id)->start();
+                       }};
   IoThreads threads{io};
   unsigned short port = 0;
-
-  void accept() {
-    acceptor.async_accept(asio::make_strand(io),
-                          [this](boost::system::error_code error, tcp::socket socket) {
-                            if (error) {
-                              if (acceptor.is_open()) {
-                                accept();
-                              }
-                              return;
-                            }
-                            socket.set_option(tcp::no_delay(true), error);
-                            WorldRoom::Connection id = 0;
-                            {
-                              std::lock_guard lock(hub.mutex);
-                              id = hub.nextId++;
-                            }
-                            std::make_shared<Session>(std::move(socket), hub, id)->start();
-                            accept();
-                          });
-  }
 };
 
 WorldServer::WorldServer(WorldSettings settings) : state_(std::make_unique<State>()) {
@@ -267,7 +260,7 @@ bool WorldServer::start(std::string& error) {
     return false;
   }
   state_->port = acceptor.local_endpoint().port();
-  state_->accept();
+  state_->accepting.start();
   state_->threads.start(settings.threads);
   spdlog::info("world server listening on {}:{}", settings.address, state_->port);
   return true;

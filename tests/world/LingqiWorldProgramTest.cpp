@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ChildProgram.h"
@@ -92,4 +97,39 @@ TEST(LingqiWorldProgram, ServesMoreConnectionsThanItsSoftDescriptorLimit) {
   const std::optional<Message> list = last.receiveType(0);
   ASSERT_TRUE(list) << "the connection past the soft limit was never served";
   EXPECT_EQ(list->msg(), R"([{"map":"主城","nickName":"last"}])");
+}
+
+// Out of descriptors, a failed accept is logged and tried again a moment later, not at once in
+// a loop that would keep a core busy; once connections close, the waiting ones are served.
+TEST(LingqiWorldProgram, AtItsDescriptorLimitItRetriesAcceptsCalmlyAndServesOnceSomeClose) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to check the program, "
+                  "and this test leaves it none";
+#endif
+  const std::string log =
+      ::testing::TempDir() + "lingqi-world-limit-" + std::to_string(::getpid()) + ".log";
+  auto program = std::make_unique<ChildProgram>(std::vector<std::string>{
+      "/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" --port 0 2>\"$1\"", LINGQI_WORLD_EXE, log});
+  ASSERT_NE(program->port(), 0) << program->firstLine();
+  std::vector<std::unique_ptr<WorldClient>> others;
+  for (int i = 0; i < 100; ++i) {
+    others.push_back(std::make_unique<WorldClient>(program->port()));
+    ASSERT_TRUE(others.back()->connected()) << i;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  others.erase(others.begin(), others.begin() + 60);
+  WorldClient last(program->port());
+  ASSERT_TRUE(last.send(0, "主城", "last"));
+  ASSERT_TRUE(last.receiveType(0)) << "the waiting connection was never served";
+  program.reset();
+
+  std::ifstream file(log);
+  int failures = 0;
+  for (std::string line; std::getline(file, line);) {
+    failures += line.find("accept failed") != std::string::npos;
+  }
+  std::filesystem::remove(log);
+  EXPECT_GT(failures, 0) << "the limit was never reached";
+  // One retry in 50 ms gives about 20 a second; a busy loop gives many thousands.
+  EXPECT_LT(failures, 200);
 }
