@@ -9,6 +9,9 @@
 //   callgrind_annotate --inclusive=yes cg.out | grep battleFrames
 // The run prints the log's length after the frames (180000 frames are an hour of game time),
 // which stays bounded.
+// The fastest pace of victories, and so of loot, that the battle allows: a fighter who fells
+// every monster of the lowest map with one strike, over N victories:
+//   ./lingqi-bench-battle --wins 100
 
 #include <stdlib.h>
 
@@ -73,6 +76,29 @@ attackControl& loadBattle(engine::Engine& game) {
   return page;
 }
 
+// Game seconds per victory of a fighter who fells each monster of the lowest map at a stroke.
+void fastestWins(engine::Engine& game, attackControl& page, long wins) {
+  loadJson& data = loadJson::Instance();
+  data.baseData.md =
+      *std::min_element(data.maps.begin(), data.maps.end(),
+                        [](const mapData& a, const mapData& b) { return a.need_lv < b.need_lv; });
+  data.userData.dc1 = data.userData.dc2 = 1'000'000;
+  page.loadInfo();
+  data.dropRate = 0;
+  game.step(kFrameSeconds);
+  long won = 0;
+  long frames = 0;
+  while (won < wins) {
+    const bool fighting = page.checkwin;
+    battleFrame(page);
+    ++frames;
+    won += fighting && !page.checkwin;
+  }
+  const double seconds = frames * static_cast<double>(kFrameSeconds);
+  std::printf("%ld victories on %s in %.1f game seconds: %.2f s each\n", won,
+              data.baseData.md.name.c_str(), seconds, seconds / static_cast<double>(won));
+}
+
 void BM_BattleFrame(benchmark::State& state, attackControl* page) {
   for (auto _ : state) {
     battleFrame(*page);
@@ -81,10 +107,11 @@ void BM_BattleFrame(benchmark::State& state, attackControl* page) {
   state.counters["logBytes"] = static_cast<double>(page->Battle->text().size());
 }
 
-// "--frames N", or nothing when the argument is absent or not a positive number.
-long framesArgument(int argc, char** argv) {
+// "--frames N" (or another flag), or nothing when the argument is absent or not a positive
+// number.
+long framesArgument(int argc, char** argv, const char* flag = "--frames") {
   for (int k = 1; k + 1 < argc; ++k) {
-    if (std::strcmp(argv[k], "--frames") == 0) {
+    if (std::strcmp(argv[k], flag) == 0) {
       long frames = 0;
       const std::string_view text = argv[k + 1];
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
@@ -120,7 +147,9 @@ int main(int argc, char** argv) {
     } else {
       Game::start(game);
       attackControl& page = loadBattle(game);
-      if (const long frames = framesArgument(argc, argv); frames > 0) {
+      if (const long wins = framesArgument(argc, argv, "--wins"); wins > 0) {
+        fastestWins(game, page, wins);
+      } else if (const long frames = framesArgument(argc, argv); frames > 0) {
         battleFrames(page, frames);
         std::printf("%ld frames, %zu monsters, log %zu bytes\n", frames, page.enemyList.size(),
                     page.Battle->text().size());

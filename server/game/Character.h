@@ -4,11 +4,14 @@
 #include <map>
 #include <string>
 
+#include "common/TokenBucket.h"
+
 // A player's character as the server stores it; userId is the account's id.
 struct Character {
   std::int64_t userId = 0;
   std::string userName;
   std::string nickName;
+  std::string nickKey;  // the name's key for uniqueness; empty for a name that shares another's
   std::string levelName;
   std::string tz;
   std::string registerFinish = "0";
@@ -26,6 +29,7 @@ struct Character {
   std::string createTime;
   std::string updateTime;
   std::string loginDate;
+  TokenBucket loot;  // the pace of found items
 
   bool created() const { return !nickName.empty(); }
 };

@@ -43,6 +43,35 @@ bool Database::open(const std::string& path, std::string& error) {
   return true;
 }
 
+bool Database::defineFunction(const std::string& name, TextFunction function, std::string& error) {
+  auto call = [](sqlite3_context* context, int, sqlite3_value** arguments) {
+    const unsigned char* text = sqlite3_value_text(arguments[0]);
+    if (!text) {
+      sqlite3_result_null(context);
+      return;
+    }
+    auto& work = *static_cast<TextFunction*>(sqlite3_user_data(context));
+    try {
+      std::string result =
+          work(std::string(reinterpret_cast<const char*>(text),
+                           static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]))));
+      sqlite3_result_text(context, result.data(), static_cast<int>(result.size()),
+                          SQLITE_TRANSIENT);
+    } catch (const std::exception& failure) {
+      sqlite3_result_error(context, failure.what(), -1);
+    }
+  };
+  auto release = [](void* held) { delete static_cast<TextFunction*>(held); };
+  std::lock_guard lock(mutex_);
+  if (sqlite3_create_function_v2(db_, name.c_str(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                 new TextFunction(std::move(function)), call, nullptr, nullptr,
+                                 release) != SQLITE_OK) {
+    error = "cannot define " + name + ": " + sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
 bool Database::migrate(const std::vector<std::string>& steps, std::string& error) {
   std::int64_t version = 0;
   bool ok = transaction([&] {

@@ -49,6 +49,10 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   bool open(const std::string& path, std::string& error);
+  // A deterministic SQL function of one text argument, for use in migration steps and queries;
+  // a null argument gives null.
+  using TextFunction = std::function<std::string(const std::string&)>;
+  bool defineFunction(const std::string& name, TextFunction function, std::string& error);
   // Brings the schema up to steps.size(): step i moves version i to i + 1, each in a transaction.
   bool migrate(const std::vector<std::string>& steps, std::string& error);
 

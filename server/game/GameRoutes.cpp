@@ -9,6 +9,7 @@
 
 #include "game/Character.h"
 #include "game/Credentials.h"
+#include "game/NickName.h"
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
 
@@ -22,6 +23,8 @@ constexpr int kPointsPerBreakthrough = 5;
 constexpr int kLoginFailures = 5;
 constexpr double kLoginWindow = 15 * 60;
 constexpr std::size_t kMaxItemName = 64;
+// Items one character may hold: a bag that stays quick to list, and more than a player keeps.
+constexpr std::int64_t kMaxItems = 300;
 
 // The JSON types a body may carry, by field; a field of another type makes the body malformed.
 enum class Kind { integer, real, text, boolean, object, array };
@@ -175,38 +178,6 @@ bool isVisibleName(const std::string& text, std::size_t maxLength) {
   return true;
 }
 
-std::string trimmed(const std::string& text) {
-  auto points = codePoints(text).value_or(U"");
-  std::size_t first = 0;
-  std::size_t last = points.size();
-  while (first < last && isSpace(points[first])) {
-    ++first;
-  }
-  while (last > first && isSpace(points[last - 1])) {
-    --last;
-  }
-  std::string out;
-  for (std::size_t i = first; i < last; ++i) {
-    char32_t c = points[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string formatTime(double seconds, const char* format) {
   std::time_t time = static_cast<std::time_t>(seconds);
   std::tm parts{};
@@ -229,6 +200,10 @@ std::string durationText(double seconds) {
   std::int64_t hours = minutes / 60;
   std::string text = hours > 0 ? std::to_string(hours) + "小时" : std::string();
   return text + std::to_string(minutes % 60) + "分钟";
+}
+
+Database::Value orNull(const std::string& text) {
+  return text.empty() ? Database::Value(nullptr) : Database::Value(text);
 }
 
 int clampToInt(std::int64_t value) {
@@ -317,6 +292,28 @@ CREATE TABLE items (
 CREATE INDEX items_account ON items(account_id);
 )sql";
 
+// Names are unique by their key. A stored name keeps its key unless an older name has the same
+// one: that name already holds it.
+const std::string kNickKeys = R"sql(
+ALTER TABLE characters ADD COLUMN nick_key TEXT;
+UPDATE characters SET nick_key = nick_key(nick_name) WHERE account_id IN (
+  SELECT MIN(account_id) FROM characters WHERE nick_name IS NOT NULL GROUP BY nick_key(nick_name));
+CREATE UNIQUE INDEX characters_nick_key ON characters(nick_key);
+)sql";
+
+// The bucket of found items per character, with the character, so that it outlives a restart
+// and several servers could share it: tokens below zero mean full.
+const std::string kLootPace = R"sql(
+ALTER TABLE characters ADD COLUMN loot_tokens REAL NOT NULL DEFAULT -1;
+ALTER TABLE characters ADD COLUMN loot_at REAL NOT NULL DEFAULT 0;
+)sql";
+
+// The key of a stored name; a name that today's rule refuses is its own key.
+std::string nickKeyOf(const std::string& stored) {
+  auto name = NickName::from(stored);
+  return name ? name->key : stored;
+}
+
 }  // namespace
 
 struct GameRoutes::Route {
@@ -336,7 +333,8 @@ bool GameRoutes::open(std::string& error) {
     return false;
   }
   if (!rules_.load(settings_.gameDataFolder, error) || !db_.open(settings_.databasePath, error) ||
-      !db_.migrate({kSchema}, error)) {
+      !db_.defineFunction("nick_key", nickKeyOf, error) ||
+      !db_.migrate({kSchema, kNickKeys, kLootPace}, error)) {
     return false;
   }
   commits_.start();
@@ -466,7 +464,11 @@ RouteReply GameRoutes::render(Answer answer) const {
   if (answer.shown) {
     answer.body["data"] = personJson(*answer.shown);
   }
-  return {200, answer.body.dump(-1, ' ', false, Json::error_handler_t::replace)};
+  std::string text = answer.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (answer.data) {
+    text.insert(text.size() - 1, ",\"data\":" + *answer.data);
+  }
+  return {200, std::move(text)};
 }
 
 double GameRoutes::now() const {
@@ -541,7 +543,8 @@ std::optional<Character> GameRoutes::readCharacter(std::int64_t account) {
   bool ok = db_.run(
       "SELECT c.nick_name, c.level_name, c.tz, c.register_finish, c.level, c.absorb_exp, "
       "c.has_exp, c.allow_point, c.ad_count, c.ad_times, c.ad_day, c.random_min, c.attributes, "
-      "c.last_seen, c.create_time, c.update_time, c.login_date, a.username "
+      "c.last_seen, c.create_time, c.update_time, c.login_date, a.username, c.nick_key, "
+      "c.loot_tokens, c.loot_at "
       "FROM characters c JOIN accounts a ON a.id = c.account_id WHERE c.account_id = ?",
       {account}, [&](const Database::Row& row) {
         Character c;
@@ -570,6 +573,8 @@ std::optional<Character> GameRoutes::readCharacter(std::int64_t account) {
         c.updateTime = row.text(15);
         c.loginDate = row.text(16);
         c.userName = row.text(17);
+        c.nickKey = row.text(18);
+        c.loot = {row.real(19), row.real(20)};
         character = c;
       });
   return ok ? character : std::nullopt;
@@ -590,11 +595,15 @@ bool GameRoutes::saveCharacter(const Character& c) {
       "UPDATE characters SET nick_name = ?, level_name = ?, tz = ?, register_finish = ?, "
       "level = ?, absorb_exp = ?, has_exp = ?, allow_point = ?, ad_count = ?, ad_times = ?, "
       "ad_day = ?, random_min = ?, attributes = ?, last_seen = ?, create_time = ?, "
-      "update_time = ?, login_date = ? WHERE account_id = ?",
-      {c.nickName.empty() ? Database::Value(nullptr) : Database::Value(c.nickName), c.levelName,
-       c.tz, c.registerFinish, c.level, c.absorbExp, c.hasExp, c.allowPoint, c.adCount, c.adTimes,
-       c.adDay, c.randomMin, attributes, c.lastSeen, c.createTime, c.updateTime, c.loginDate,
-       c.userId});
+      "update_time = ?, login_date = ?, nick_key = ?, loot_tokens = ?, loot_at = ? "
+      "WHERE account_id = ?",
+      {orNull(c.nickName), c.levelName,  c.tz,
+       c.registerFinish,   c.level,      c.absorbExp,
+       c.hasExp,           c.allowPoint, c.adCount,
+       c.adTimes,          c.adDay,      c.randomMin,
+       attributes,         c.lastSeen,   c.createTime,
+       c.updateTime,       c.loginDate,  orNull(c.nickKey),
+       c.loot.tokens,      c.loot.at,    c.userId});
   if (saved) {
     std::lock_guard lock(cacheMutex_);
     characters_.insert_or_assign(c.userId, c);
@@ -853,15 +862,13 @@ GameRoutes::Reply GameRoutes::editGame(std::int64_t account, const Json& body) {
       reply = answer(400, "先天资质不合法");
       return false;
     }
-    std::string nickName = trimmed(textOf(body, "nickName"));
-    auto points = codePoints(nickName);
-    bool controls = points && std::any_of(points->begin(), points->end(), isControl);
-    if (!points || points->empty() || points->size() > 12 || controls) {
-      reply = answer(400, "道号须为1到12个字符");
+    auto nickName = NickName::from(textOf(body, "nickName"));
+    if (!nickName) {
+      reply = answer(400, "道号须为1到12个字符，不含逗号与控制字符");
       return false;
     }
     bool taken = false;
-    if (!db_.run("SELECT 1 FROM characters WHERE nick_name = ?", {nickName},
+    if (!db_.run("SELECT 1 FROM characters WHERE nick_key = ?", {nickName->key},
                  [&](const Database::Row&) { taken = true; })) {
       return false;
     }
@@ -870,7 +877,8 @@ GameRoutes::Reply GameRoutes::editGame(std::int64_t account, const Json& body) {
       return false;
     }
     const RuleBook::Level* first = rules_.level(1);
-    character->nickName = nickName;
+    character->nickName = nickName->shown;
+    character->nickKey = nickName->key;
     character->tz = tz;
     character->level = 1;
     character->levelName = first ? first->levelName : "炼气一阶";
@@ -927,18 +935,19 @@ GameRoutes::Reply GameRoutes::sumExp(std::int64_t account, const Json& body) {
 
 GameRoutes::Reply GameRoutes::addPoint(std::int64_t account, const Json& body) {
   return withCharacter(account, [&](Character& c, Json& reply) {
-    int raised = 0;
+    // In 64 bits: twenty raises of up to 2^32 each cannot wrap.
+    std::int64_t raised = 0;
     for (const char* name : kAttributes) {
       int value = intOf(body, name, c.attributes[name]);
       if (value < c.attributes[name]) {
         reply = answer(400, "加点不合法");
         return false;
       }
-      raised += value - c.attributes[name];
+      raised += std::int64_t{value} - c.attributes[name];
       c.attributes[name] = value;
     }
     int left = intOf(body, "allowPoint");
-    if (left < 0 || c.allowPoint - left != raised) {
+    if (left < 0 || std::int64_t{c.allowPoint} - left != raised) {
       reply = answer(400, "加点不合法");
       return false;
     }
@@ -1066,7 +1075,8 @@ GameRoutes::Reply GameRoutes::insertItem(std::int64_t account, const Json& body)
     auto found = kSlots.find(itemId.substr(1, 2));
     slot = found == kSlots.end() ? nullptr : &found->second;
   }
-  int bonus = 0;
+  // In 64 bits: seven stats of up to 2^31 each cannot wrap.
+  std::int64_t bonus = 0;
   for (const char* stat : kItemStats) {
     int base = pattern->value(stat, 0);
     int value = intOf(body, stat, base);
@@ -1075,11 +1085,8 @@ GameRoutes::Reply GameRoutes::insertItem(std::int64_t account, const Json& body)
     if (value < base || (value > base && !mayRise)) {
       return answer(400, "物品属性不合法");
     }
-    bonus += value - base;
+    bonus += std::int64_t{value} - base;
     item[stat] = value;
-  }
-  if (bonus > rules_.maxLootBonus()) {
-    return answer(400, "物品属性不合法");
   }
   if (slot) {
     item["type"] = slot->type;
@@ -1095,7 +1102,31 @@ GameRoutes::Reply GameRoutes::insertItem(std::int64_t account, const Json& body)
     return answer(400, "物品名称不合法");
   }
   item["name"] = name;
-  return withCharacter(account, [&](Character&, Json& reply) {
+  return withCharacter(account, [&](Character& c, Json& reply) {
+    // Loot comes from a map the character may enter, at most as rich as its deepest floor.
+    auto most = rules_.maxLootBonus(itemId, c.level);
+    if (!most) {
+      reply = answer(403, "境界不够，无法获得此物品");
+      return false;
+    }
+    if (bonus > *most) {
+      reply = answer(400, "物品属性不合法");
+      return false;
+    }
+    std::int64_t held = 0;
+    if (!db_.run("SELECT COUNT(*) FROM items WHERE account_id = ?", {account},
+                 [&](const Database::Row& row) { held = row.integer(0); })) {
+      return false;
+    }
+    if (held >= kMaxItems) {
+      reply = answer(403, "背包已满，请先出售物品");
+      return false;
+    }
+    // No faster than battles can yield loot; a refusal spends nothing.
+    if (!c.loot.take(settings_.lootPace, now())) {
+      reply = answer(429, "拾取过快，请稍后再试");
+      return false;
+    }
     if (!db_.run("INSERT INTO items (account_id, equip, fields) VALUES (?, '0', ?)",
                  {account, item.dump()})) {
       return false;
@@ -1106,26 +1137,31 @@ GameRoutes::Reply GameRoutes::insertItem(std::int64_t account, const Json& body)
 }
 
 GameRoutes::Reply GameRoutes::searchItemById(std::int64_t account, const Json&) {
-  return atomically([&](Json& reply) {
-    Json list = Json::array();
-    bool ok = db_.run("SELECT id, equip, fields FROM items WHERE account_id = ? ORDER BY id",
-                      {account}, [&](const Database::Row& row) {
-                        Json item = Json::parse(row.text(2), nullptr, false);
-                        if (!item.is_object()) {
-                          return;
-                        }
-                        item["id"] = clampToInt(row.integer(0));
-                        item["userId"] = clampToInt(account);
-                        item["equip"] = row.text(1);
-                        item["selfId"] = 0;
-                        list.push_back(item);
-                      });
-    if (ok) {
-      reply = answer(200, "成功");
-      reply["data"] = list;
-    }
-    return false;
+  // The stored fields are JSON that this server wrote, an object without the four fields added
+  // here: the list is put together as text, with no parsing, so that a full bag stays quick.
+  std::string list = "[";
+  bool ok = db_.transaction([&] {
+    return db_.run("SELECT id, equip, fields FROM items WHERE account_id = ? ORDER BY id",
+                   {account}, [&](const Database::Row& row) {
+                     std::string fields = row.text(2);
+                     if (fields.size() < 2 || fields.front() != '{' || fields.back() != '}') {
+                       return;
+                     }
+                     if (list.size() > 1) {
+                       list += ',';
+                     }
+                     list += "{\"id\":" + std::to_string(clampToInt(row.integer(0))) +
+                             ",\"userId\":" + std::to_string(clampToInt(account)) +
+                             ",\"equip\":" + Json(row.text(1)).dump() + ",\"selfId\":0";
+                     list += fields.size() > 2 ? "," + fields.substr(1) : "}";
+                   });
   });
+  if (!ok) {
+    return std::nullopt;
+  }
+  Answer reply = answer(200, "成功");
+  reply.data = list + "]";
+  return reply;
 }
 
 GameRoutes::Reply GameRoutes::updateItem(std::int64_t account, const Json& body) {

@@ -42,11 +42,13 @@ class GameRoutes {
 
  private:
   using Json = nlohmann::json;
-  // A handler's answer; when `shown` is set, its public record becomes the reply's "data".
+  // A handler's answer; when `shown` is set, its public record becomes the reply's "data", and
+  // when `data` is set, that JSON text does as it is.
   struct Answer {
     Answer(Json body) : body(std::move(body)) {}
     Json body;
     std::optional<Character> shown;
+    std::optional<std::string> data;
   };
   using Reply = std::optional<Answer>;  // nothing: the storage failed
   using Handler = Reply (GameRoutes::*)(std::int64_t account, const Json& body);

@@ -35,7 +35,8 @@ bool RuleBook::load(const std::string& folder, std::string& error) {
   auto person = readGameData(folder, "person", error);
   auto items = person ? readGameData(folder, "items", error) : std::nullopt;
   auto maps = items ? readGameData(folder, "maps", error) : std::nullopt;
-  if (!maps) {
+  auto drops = maps ? readGameData(folder, "drop", error) : std::nullopt;
+  if (!drops) {
     return false;
   }
   for (const auto& row : *person) {
@@ -64,10 +65,32 @@ bool RuleBook::load(const std::string& folder, std::string& error) {
     }
     items_[row["itemId"].get<std::string>()] = row;
   }
-  // Map 1001 never changes floor; every other map goes down to mapID × 20.
+  // The deepest floor of a map is mapID × 20; map 1001 never changes floor, so only the floor
+  // button's one step down from the first floor is there.
+  std::map<std::string, Source> mapSources;
   for (const auto& row : *maps) {
-    if (row.is_object() && isInt(row, "mapID") && row["mapID"].get<int>() != 1001) {
-      deepestFloor_ = std::max(deepestFloor_, row["mapID"].get<int>() * 20);
+    if (!row.is_object() || !isInt(row, "mapID") || !isInt(row, "need_lv")) {
+      error = "maps: a row lacks its mapID or need_lv";
+      return false;
+    }
+    int mapID = row["mapID"].get<int>();
+    int deepest = mapID == 1001 ? 1 : mapID * 20;
+    mapSources[std::to_string(mapID)] = {row["need_lv"].get<int>(), std::max(0, deepest - 1)};
+  }
+  // A drop row names its map by mapID and its loot in the fields item1, item2, …
+  for (const auto& row : *drops) {
+    auto map = row.is_object() && row.contains("mapID") && row["mapID"].is_string()
+                   ? mapSources.find(row["mapID"].get<std::string>())
+                   : mapSources.end();
+    if (map == mapSources.end()) {
+      error = "drop: a row names no map of maps";
+      return false;
+    }
+    for (const auto& [field, value] : row.items()) {
+      if (field.rfind("item", 0) == 0 && value.is_string() &&
+          items_.count(value.get<std::string>())) {
+        sources_[value.get<std::string>()].push_back(map->second);
+      }
     }
   }
   return true;
@@ -76,6 +99,20 @@ bool RuleBook::load(const std::string& folder, std::string& error) {
 const RuleBook::Level* RuleBook::level(int level) const {
   auto found = levels_.find(level);
   return found == levels_.end() ? nullptr : &found->second;
+}
+
+std::optional<int> RuleBook::maxLootBonus(const std::string& itemId, int level) const {
+  auto found = sources_.find(itemId);
+  if (found == sources_.end()) {
+    return std::nullopt;
+  }
+  std::optional<int> most;
+  for (const Source& source : found->second) {
+    if (source.needLevel <= level) {
+      most = std::max(most.value_or(0), source.maxBonus);
+    }
+  }
+  return most;
 }
 
 const nlohmann::json* RuleBook::itemTemplate(const std::string& itemId) const {

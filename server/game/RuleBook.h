@@ -3,11 +3,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 // The game data the server judges by, read from the same data files as the client: the level
-// table, the item templates and the deepest floor any map has.
+// table, the item templates and which maps drop each template.
 class RuleBook {
  public:
   struct Level {
@@ -19,12 +20,19 @@ class RuleBook {
 
   const Level* level(int level) const;
   const nlohmann::json* itemTemplate(const std::string& itemId) const;
-  // The most stat points loot can add to one item: a draw from the deepest floor adds at most
-  // that floor minus one.
-  int maxLootBonus() const { return deepestFloor_ > 0 ? deepestFloor_ - 1 : 0; }
+  // The most stat points loot of the template can carry for a character of the level: a draw
+  // from a map's deepest floor adds at most that floor minus one, and only maps the level may
+  // enter count. Nothing when no such map drops the template.
+  std::optional<int> maxLootBonus(const std::string& itemId, int level) const;
 
  private:
+  // A map that drops a template: the level it needs and the bonus its deepest floor gives.
+  struct Source {
+    int needLevel = 0;
+    int maxBonus = 0;
+  };
+
   std::map<int, Level> levels_;
   std::map<std::string, nlohmann::json> items_;
-  int deepestFloor_ = 0;
+  std::map<std::string, std::vector<Source>> sources_;
 };

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "common/TokenBucket.h"
+
 // Everything the game server needs to start: where it listens, where it keeps its data and the
 // game's timing rules. Tests relax the timing and shorten the token lifetime.
 struct ServerSettings {
@@ -17,4 +19,7 @@ struct ServerSettings {
   // Seconds since the epoch; the system clock when empty. Tests set it to move time on.
   std::function<double()> clock;
   int threads = 4;
+  // Items a character may store: a burst, then about one per two seconds. The quickest won
+  // battle takes 11 s of play, and a victory drops at most one item.
+  TokenBucket::Rate lootPace{0.5, 5};
 };

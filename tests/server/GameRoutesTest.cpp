@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <set>
 
@@ -240,7 +241,9 @@ TEST(GameRoutes, EditGameRefusesRollsOutsideTheCreationRanges) {
   };
   const Case cases[] = {
       {"jlg", -1},
+      {"jlg", INT_MIN},
       {"lq", 11},
+      {"lq", INT_MAX},
       {"zf", 11},
       {"hp", 29},
       {"hp", 50},
@@ -528,8 +531,8 @@ TEST(GameRoutes, InsertItemKeepsOnlyWhatLootCanGive) {
   };
   const Case cases[] = {
       {"a floor-two weapon", json::object(), true},
-      {"the deepest floor's bonus", {{"dc1", 1}, {"dc2", 162}}, true},
-      {"more than the deepest floor", {{"dc1", 2}, {"dc2", 162}}, false},
+      {"the bonus of the map's deepest floor", {{"dc1", 1}, {"dc2", 22}}, true},
+      {"more than the map's deepest floor", {{"dc1", 2}, {"dc2", 22}}, false},
       {"unknown template", {{"itemId", "39999"}}, false},
       {"luck above 100", {{"lucky", 101}}, false},
       {"luck below -100", {{"lucky", -101}}, false},

@@ -123,6 +123,7 @@ TEST(GameServer, ConcurrentRequestsForOneCharacterLoseNoUpdate) {
     s.tickSeconds = 0;
     s.tickTolerance = 0;
     s.threads = 4;
+    s.lootPace = {0, 1000};
   });
   std::string token = server.newPlayer("alice", "青云子");
   constexpr int kThreads = 8;
