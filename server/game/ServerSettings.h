@@ -19,7 +19,7 @@ struct ServerSettings {
   // Seconds since the epoch; the system clock when empty. Tests set it to move time on.
   std::function<double()> clock;
   int threads = 4;
-  // Items a character may store: a burst, then about one per two seconds. The quickest won
+  // Items a character may store: a burst of a few, then one per two seconds. The quickest won
   // battle takes 11 s of play, and a victory drops at most one item.
-  TokenBucket::Rate lootPace{0.5, 5};
+  TokenBucket::Rate lootPace{0.5, 8};
 };

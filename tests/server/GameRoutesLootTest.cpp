@@ -117,7 +117,7 @@ TEST(GameRoutesLoot, ComesNoFasterThanBattlesYieldIt) {
   {
     ScopedServer server(onDisk);
     std::string token = server.newPlayer("alice", "青云子");
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 8; ++k) {
       EXPECT_EQ(codeOf(server.post("/system/my/insertItem", pill, token)), 200) << k;
     }
     auto refused = server.post("/system/my/insertItem", pill, token);
@@ -130,7 +130,7 @@ TEST(GameRoutesLoot, ComesNoFasterThanBattlesYieldIt) {
     EXPECT_NE(codeOf(server.post("/system/my/insertItem", pill, token)), 200);
     server.advance(1);
     EXPECT_NE(codeOf(server.post("/system/my/insertItem", pill, token)), 200);
-    EXPECT_EQ(held(server, token), 6u);
+    EXPECT_EQ(held(server, token), 9u);
   }
   ScopedServer restarted(onDisk);
   std::string token = restarted.login("alice");
@@ -138,7 +138,7 @@ TEST(GameRoutesLoot, ComesNoFasterThanBattlesYieldIt) {
   EXPECT_NE(codeOf(restarted.post("/system/my/insertItem", pill, token)), 200);
   restarted.advance(2);
   EXPECT_EQ(codeOf(restarted.post("/system/my/insertItem", pill, token)), 200);
-  EXPECT_EQ(held(restarted, token), 7u);
+  EXPECT_EQ(held(restarted, token), 10u);
 }
 
 TEST(GameRoutesLoot, TheBagHoldsAtMostThreeHundredItems) {
