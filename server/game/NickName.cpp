@@ -38,10 +38,9 @@ std::optional<std::string> trimmed(const std::string& text, std::vector<utf8proc
   while (last > first && isWhite(points[last - 1])) {
     --last;
   }
-  std::size_t begin = first < starts.size() ? starts[first] : text.size();
-  std::size_t end = last < starts.size() ? starts[last] : text.size();
+  starts.push_back(text.size());
   points = std::vector<utf8proc_int32_t>(points.begin() + first, points.begin() + last);
-  return text.substr(begin, end - begin);
+  return text.substr(starts[first], starts[last] - starts[first]);
 }
 
 }  // namespace

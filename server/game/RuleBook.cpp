@@ -1,6 +1,8 @@
 #include "game/RuleBook.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -74,8 +76,10 @@ bool RuleBook::load(const std::string& folder, std::string& error) {
       return false;
     }
     int mapID = row["mapID"].get<int>();
-    int deepest = mapID == 1001 ? 1 : mapID * 20;
-    mapSources[std::to_string(mapID)] = {row["need_lv"].get<int>(), std::max(0, deepest - 1)};
+    std::int64_t deepest = mapID == 1001 ? 1 : std::int64_t{mapID} * 20;
+    mapSources[std::to_string(mapID)] = {
+        row["need_lv"].get<int>(),
+        static_cast<int>(std::clamp<std::int64_t>(deepest - 1, 0, INT_MAX))};
   }
   // A drop row names its map by mapID and its loot in the fields item1, item2, …
   for (const auto& row : *drops) {
