@@ -270,7 +270,9 @@ int main(int argc, char** argv) {
       !game.start(options.server,
                   {"--port", "0", "--database", (folder / "soak.db").string(), "--threads",
                    std::to_string(options.serverThreads), "--tick-seconds",
-                   decimal(5 / options.factor), "--tick-tolerance", decimal(0.5 / options.factor)},
+                   decimal(5 / options.factor), "--tick-tolerance", decimal(0.5 / options.factor),
+                   // Every player comes from 127.0.0.1: lift the limits per client address.
+                   "--register-limit", "1000000", "--login-failure-limit", "1000000"},
                   gameLog, error)) {
     std::cerr << "lingqi-soak: " << error << "\n";
     return 1;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
+
+#include "common/TokenBucket.h"
 
 // Everything the game server needs to start: where it listens, where it keeps its data and the
 // game's timing rules. Tests relax the timing and shorten the token lifetime.
@@ -17,4 +21,13 @@ struct ServerSettings {
   // Seconds since the epoch; the system clock when empty. Tests set it to move time on.
   std::function<double()> clock;
   int threads = 4;
+  // Password hashing runs on threads of its own; past hashQueue waiting requests, a login or a
+  // registration is refused at once as "busy". One hash streams through 19 MiB of memory, so a
+  // few threads already use all the memory bandwidth there is: more would only slow the rest of
+  // the server. Cores minus one, at most two (about 60 logins a second).
+  int hashThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 2);
+  int hashQueue = 16;
+  // Per client address: registrations, and failed logins against any names.
+  TokenBucket::Rate registrationsPerAddress{5.0 / 60, 5};
+  TokenBucket::Rate loginFailuresPerAddress{20.0 / 900, 20};
 };
