@@ -102,9 +102,13 @@ bool apply(ServerSettings& settings, const std::string& name, const std::string&
     }
     // A burst of the whole allowance, refilled over its period.
     bool registering = name == "register-limit";
-    auto allowed = static_cast<double>(*count);
-    (registering ? settings.registrationsPerAddress : settings.loginFailuresPerAddress) = {
-        allowed / (registering ? 60 : 15 * 60), allowed};
+    double allowed = static_cast<double>(*count);
+    TokenBucket::Rate rate{allowed / (registering ? 60 : 15 * 60), allowed};
+    if (registering) {
+      settings.registrationsPerAddress = rate;
+    } else {
+      settings.loginFailuresPerAddress = rate;
+    }
   } else {
     error = "unknown option --" + name;
     return false;
