@@ -156,6 +156,21 @@ asio::awaitable<void> idle(tcp::endpoint endpoint, asio::steady_timer& release, 
   }
 }
 
+// A registration or login, asked again a moment later for as long as the server is too busy
+// hashing to take it.
+asio::awaitable<bool> patiently(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                const std::string& text, std::string& body) {
+  asio::steady_timer pause(co_await asio::this_coro::executor);
+  for (;;) {
+    bool ok = co_await exchange(stream, buffer, text, &body);
+    if (ok || nlohmann::json::parse(body, nullptr, false).value("code", 0) != 503) {
+      co_return ok;
+    }
+    pause.expires_after(std::chrono::milliseconds(20));
+    co_await pause.async_wait(asio::use_awaitable);
+  }
+}
+
 // Registers, logs in and creates one character; its bearer token, or empty.
 asio::awaitable<void> newPlayer(tcp::endpoint endpoint, int index, std::string& token) {
   beast::tcp_stream stream(co_await asio::this_coro::executor);
@@ -167,9 +182,9 @@ asio::awaitable<void> newPlayer(tcp::endpoint endpoint, int index, std::string& 
   nlohmann::json login = {
       {"username", name}, {"password", "bench-pass"}, {"confirmPassword", "bench-pass"}};
   std::string reply;
-  co_await exchange(stream, buffer, request("POST", "/register", "", login.dump()));
+  co_await patiently(stream, buffer, request("POST", "/register", "", login.dump()), reply);
   login["confirmPassword"] = "";
-  if (!co_await exchange(stream, buffer, request("POST", "/login", "", login.dump()), &reply)) {
+  if (!co_await patiently(stream, buffer, request("POST", "/login", "", login.dump()), reply)) {
     co_return;
   }
   std::string candidate = nlohmann::json::parse(reply, nullptr, false).value("token", "");
@@ -370,7 +385,8 @@ int main(int argc, char** argv) {
     dup2(out[1], STDOUT_FILENO);
     std::freopen(logFile.c_str(), "w", stderr);
     // Every connection comes from 127.0.0.1: the limits per client address would stop the
-    // set-up and the flood (which stands for many addresses) long before the hashing does.
+    // set-up and the flood (which stands for many addresses) long before the hashing does. The
+    // flood meets the usual hashing queue; the set-up asks again while it is full.
     setenv("LINGQI_REGISTER_LIMIT", "1000000", 1);
     setenv("LINGQI_LOGIN_FAILURE_LIMIT", "1000000", 1);
     execl(options.server.c_str(), options.server.c_str(), "--port", "0", "--database",
