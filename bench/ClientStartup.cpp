@@ -368,7 +368,9 @@ int main(int argc, char** argv) {
   const fs::path folder = pattern;
   int code = 0;
   {
-    Server game({options->server, "--port", "0", "--database", (folder / "game.db").string()},
+    // A new player per run, all from 127.0.0.1: more runs than one address may register.
+    Server game({options->server, "--port", "0", "--database", (folder / "game.db").string(),
+                 "--register-limit", "1000000"},
                 folder / "server.log");
     Server world({options->world, "--port", "0"}, folder / "world.log");
     if (game.port().empty() || world.port().empty()) {

@@ -1,7 +1,9 @@
 // Load generator for lingqi-server: starts the server on loopback with a fresh database, then
 // measures a static reply route as the ceiling, the spirit-energy upload (a durable write per
 // request) under the same closed-loop load, and a paced upload load while thousands of idle
-// keep-alive connections stay open. Not a test: run it by hand and read the figures.
+// keep-alive connections stay open. With --flood N it measures instead the paced upload beside N
+// connections sending wrong logins for ever new names. Not a test: run it by hand and read the
+// figures.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +42,7 @@ struct Options {
   int rate = 2000;
   int pacedConnections = 50;
   int serverThreads = 4;
+  int flood = 0;  // connections sending wrong logins; 0 runs the usual phases
 };
 
 // Latencies in milliseconds and failures, gathered per connection and merged at the end.
@@ -153,6 +156,21 @@ asio::awaitable<void> idle(tcp::endpoint endpoint, asio::steady_timer& release, 
   }
 }
 
+// A registration or login, asked again a moment later for as long as the server is too busy
+// hashing to take it.
+asio::awaitable<bool> patiently(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                const std::string& text, std::string& body) {
+  asio::steady_timer pause(co_await asio::this_coro::executor);
+  for (;;) {
+    bool ok = co_await exchange(stream, buffer, text, &body);
+    if (ok || nlohmann::json::parse(body, nullptr, false).value("code", 0) != 503) {
+      co_return ok;
+    }
+    pause.expires_after(std::chrono::milliseconds(20));
+    co_await pause.async_wait(asio::use_awaitable);
+  }
+}
+
 // Registers, logs in and creates one character; its bearer token, or empty.
 asio::awaitable<void> newPlayer(tcp::endpoint endpoint, int index, std::string& token) {
   beast::tcp_stream stream(co_await asio::this_coro::executor);
@@ -164,9 +182,9 @@ asio::awaitable<void> newPlayer(tcp::endpoint endpoint, int index, std::string& 
   nlohmann::json login = {
       {"username", name}, {"password", "bench-pass"}, {"confirmPassword", "bench-pass"}};
   std::string reply;
-  co_await exchange(stream, buffer, request("POST", "/register", "", login.dump()));
+  co_await patiently(stream, buffer, request("POST", "/register", "", login.dump()), reply);
   login["confirmPassword"] = "";
-  if (!co_await exchange(stream, buffer, request("POST", "/login", "", login.dump()), &reply)) {
+  if (!co_await patiently(stream, buffer, request("POST", "/login", "", login.dump()), reply)) {
     co_return;
   }
   std::string candidate = nlohmann::json::parse(reply, nullptr, false).value("token", "");
@@ -217,11 +235,103 @@ Figures summarise(std::vector<Tally>& tallies, double seconds) {
   return figures;
 }
 
+// Replies to the login flood, by what they said.
+struct FloodTally {
+  long checked = 0;  // the password was checked and found wrong
+  long busy = 0;     // refused at once: the hashing threads were busy
+  long limited = 0;  // refused by a rate limit
+  long failed = 0;   // no reply or another answer
+};
+
+// Wrong logins for ever new names, back to back until the deadline: each one a password hash
+// for the server, as a flood of strangers would send.
+asio::awaitable<void> wrongLogins(tcp::endpoint endpoint, int index, Clock::time_point end,
+                                  FloodTally& tally) {
+  beast::tcp_stream stream(co_await asio::this_coro::executor);
+  beast::flat_buffer buffer;
+  if (!co_await connect(stream, endpoint)) {
+    ++tally.failed;
+    co_return;
+  }
+  for (long n = 0; Clock::now() < end; ++n) {
+    nlohmann::json login = {{"username", "flood" + std::to_string(index) + "-" + std::to_string(n)},
+                            {"password", "wrong-pass"},
+                            {"confirmPassword", ""}};
+    std::string reply;
+    co_await exchange(stream, buffer, request("POST", "/login", "", login.dump()), &reply);
+    int code = nlohmann::json::parse(reply, nullptr, false).value("code", 0);
+    if (code == 400) {
+      ++tally.checked;
+    } else if (code == 503) {
+      ++tally.busy;
+    } else if (code == 429) {
+      ++tally.limited;
+    } else {
+      ++tally.failed;
+      co_return;
+    }
+  }
+}
+
+// Paced uploads of the first players' ticks, ten a second each, on their own client threads,
+// while `flood` connections send wrong logins on others.
+Figures ticksBesideFlood(const tcp::endpoint& endpoint, const std::vector<std::string>& tokens,
+                         int flood, Clock::duration duration, FloodTally& floodTally) {
+  constexpr int kHonest = 4;
+  const auto interval = std::chrono::milliseconds(100);
+  asio::io_context honestIo;
+  asio::io_context floodIo;
+  std::vector<Tally> tallies(kHonest);
+  std::vector<FloodTally> floodTallies(static_cast<std::size_t>(flood));
+  auto start = Clock::now() + std::chrono::milliseconds(500);
+  for (int i = 0; i < kHonest; ++i) {
+    asio::co_spawn(honestIo,
+                   paced(endpoint,
+                         request("POST", "/system/user/sumExp",
+                                 tokens[static_cast<std::size_t>(i) % tokens.size()], kUpload),
+                         start + interval * i / kHonest, start + duration, interval, tallies[i]),
+                   asio::detached);
+  }
+  for (int i = 0; i < flood; ++i) {
+    asio::co_spawn(floodIo, wrongLogins(endpoint, i, start + duration, floodTallies[i]),
+                   asio::detached);
+  }
+  std::thread floodThread([&] { runAll(floodIo); });
+  runAll(honestIo);
+  floodThread.join();
+  for (const FloodTally& t : floodTallies) {
+    floodTally.checked += t.checked;
+    floodTally.busy += t.busy;
+    floodTally.limited += t.limited;
+    floodTally.failed += t.failed;
+  }
+  return summarise(tallies, std::chrono::duration<double>(duration).count());
+}
+
 void print(const char* name, const Figures& f) {
   std::printf(
       "%-34s %9.0f req/s  p50 %6.2f ms  p90 %6.2f ms  p99 %6.2f ms  max %7.2f ms  "
       "(%ld requests, %ld failed)\n",
       name, f.perSecond, f.p50, f.p90, f.p99, f.max, f.requests, f.failures);
+}
+
+// The tick upload alone, then beside the login flood.
+void floodPhases(const tcp::endpoint& endpoint, const std::vector<std::string>& tokens,
+                 const Options& options) {
+  auto duration =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+  FloodTally none;
+  Figures alone = ticksBesideFlood(endpoint, tokens, 0, duration, none);
+  print("  sumExp, 40 req/s, no flood", alone);
+  FloodTally flood;
+  Figures beside = ticksBesideFlood(endpoint, tokens, options.flood, duration, flood);
+  std::string name = "  sumExp, 40 req/s, " + std::to_string(options.flood) + " flooding";
+  print(name.c_str(), beside);
+  std::printf(
+      "  flood replies in %.0f s: %ld passwords checked, %ld busy, %ld rate-limited, %ld other\n",
+      options.seconds, flood.checked, flood.busy, flood.limited, flood.failed);
+  std::printf("  p50 ratio %.2f, p99 ratio %.2f (flood / alone)\n", beside.p50 / alone.p50,
+              beside.p99 / alone.p99);
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -240,6 +350,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.rate = std::stoi(value);
     } else if (flag == "--server-threads") {
       options.serverThreads = std::stoi(value);
+    } else if (flag == "--flood") {
+      options.flood = std::stoi(value);
     } else {
       return false;
     }
@@ -253,7 +365,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
     std::cerr << "usage: lingqi-server-load [--server PATH] [--connections N] [--seconds S]\n"
-                 "       [--idle N] [--rate PER_SECOND] [--server-threads N]\n";
+                 "       [--idle N] [--rate PER_SECOND] [--server-threads N] [--flood N]\n";
     return 2;
   }
   raiseDescriptorLimit();
@@ -272,6 +384,11 @@ int main(int argc, char** argv) {
   if (server == 0) {
     dup2(out[1], STDOUT_FILENO);
     std::freopen(logFile.c_str(), "w", stderr);
+    // Every connection comes from 127.0.0.1: the limits per client address would stop the
+    // set-up and the flood (which stands for many addresses) long before the hashing does. The
+    // flood meets the usual hashing queue; the set-up asks again while it is full.
+    setenv("LINGQI_REGISTER_LIMIT", "1000000", 1);
+    setenv("LINGQI_LOGIN_FAILURE_LIMIT", "1000000", 1);
     execl(options.server.c_str(), options.server.c_str(), "--port", "0", "--database",
           database.c_str(), "--threads", threads.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -302,6 +419,13 @@ int main(int argc, char** argv) {
     std::cerr << "could not set up the players\n";
     kill(server, SIGTERM);
     return 1;
+  }
+  if (options.flood > 0) {
+    floodPhases(endpoint, tokens, options);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    std::filesystem::remove_all(folder);
+    return 0;
   }
 
   auto duration =

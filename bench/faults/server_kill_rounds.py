@@ -32,7 +32,9 @@ class Server:
     def __init__(self, exe, database, log):
         self.process = subprocess.Popen(
             [exe, "--port", "0", "--database", database, "--threads", "4",
-             "--tick-seconds", "0", "--tick-tolerance", "0"],
+             "--tick-seconds", "0", "--tick-tolerance", "0",
+             # every player comes from 127.0.0.1: lift the limits per client address
+             "--register-limit", "1000000", "--login-failure-limit", "1000000"],
             stdout=subprocess.PIPE, stderr=log, text=True)
         banner = self.process.stdout.readline()
         if "listening on" not in banner:

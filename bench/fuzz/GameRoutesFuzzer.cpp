@@ -62,6 +62,9 @@ struct Fixture {
     ServerSettings settings;
     settings.databasePath = (fuzzFolder("routes") / "game.db").string();
     settings.clock = [this] { return kStart + offset.load(); };
+    // Every input comes from one client: its limits would soon keep the inputs from the routes.
+    settings.registrationsPerAddress = {1e6, 1e6};
+    settings.loginFailuresPerAddress = {1e6, 1e6};
     routes = new GameRoutes(settings);
     std::string error;
     if (!routes->open(error) || !side.open(settings.databasePath, error)) {

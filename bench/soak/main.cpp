@@ -270,7 +270,11 @@ int main(int argc, char** argv) {
       !game.start(options.server,
                   {"--port", "0", "--database", (folder / "soak.db").string(), "--threads",
                    std::to_string(options.serverThreads), "--tick-seconds",
-                   decimal(5 / options.factor), "--tick-tolerance", decimal(0.5 / options.factor)},
+                   decimal(5 / options.factor), "--tick-tolerance", decimal(0.5 / options.factor),
+                   // Every player comes from 127.0.0.1 and all register at once: lift the
+                   // limits per client address and let the logins wait for the hashing.
+                   "--register-limit", "1000000", "--login-failure-limit", "1000000",
+                   "--hash-queue", "4096"},
                   gameLog, error)) {
     std::cerr << "lingqi-soak: " << error << "\n";
     return 1;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <ctime>
+#include <future>
 #include <set>
 #include <vector>
 
@@ -25,6 +26,8 @@ constexpr double kLoginWindow = 15 * 60;
 constexpr std::size_t kMaxItemName = 64;
 // Items one character may hold: a bag that stays quick to list, and more than a player keeps.
 constexpr std::int64_t kMaxItems = 300;
+// Client addresses whose recent acts are remembered, per limit; about 100 bytes each.
+constexpr std::size_t kTrackedClients = 100'000;
 
 // The JSON types a body may carry, by field; a field of another type makes the body malformed.
 enum class Kind { integer, real, text, boolean, object, array };
@@ -117,6 +120,13 @@ std::string textOf(const Json& body, const char* key, const std::string& fallbac
 
 Json answer(int code, const std::string& msg) {
   return Json{{"code", code}, {"msg", msg}};
+}
+
+// A refusal of a registration or a login, in the shape of their replies.
+Json accountRefusal(int code, const std::string& msg) {
+  Json reply = answer(code, msg);
+  reply["token"] = "";
+  return reply;
 }
 
 RouteReply httpError(int status, const std::string& msg) {
@@ -314,6 +324,19 @@ std::string nickKeyOf(const std::string& stored) {
   return name ? name->key : stored;
 }
 
+// Login attempts count per name and client address, so that a stranger who guesses a name locks
+// it only for himself; a row lives until a window has passed since its last counted attempt.
+const std::string kGuardPerClient = R"sql(
+DROP TABLE login_guard;
+CREATE TABLE login_guard (
+  username TEXT NOT NULL,
+  address TEXT NOT NULL,
+  attempts INTEGER NOT NULL,
+  last_at REAL NOT NULL,
+  PRIMARY KEY (username, address));
+CREATE INDEX login_guard_last ON login_guard(last_at);
+)sql";
+
 }  // namespace
 
 struct GameRoutes::Route {
@@ -325,7 +348,11 @@ struct GameRoutes::Route {
   Handler handler;
 };
 
-GameRoutes::GameRoutes(ServerSettings settings) : settings_(std::move(settings)) {}
+GameRoutes::GameRoutes(ServerSettings settings)
+    : settings_(std::move(settings)),
+      hashing_(settings_.hashThreads, static_cast<std::size_t>(settings_.hashQueue)),
+      registrations_(settings_.registrationsPerAddress, kTrackedClients),
+      loginFailures_(settings_.loginFailuresPerAddress, kTrackedClients) {}
 
 bool GameRoutes::open(std::string& error) {
   if (!Credentials::init()) {
@@ -334,10 +361,11 @@ bool GameRoutes::open(std::string& error) {
   }
   if (!rules_.load(settings_.gameDataFolder, error) || !db_.open(settings_.databasePath, error) ||
       !db_.defineFunction("nick_key", nickKeyOf, error) ||
-      !db_.migrate({kSchema, kNickKeys, kLootPace}, error)) {
+      !db_.migrate({kSchema, kNickKeys, kLootPace, kGuardPerClient}, error)) {
     return false;
   }
   commits_.start();
+  hashing_.start();
   return true;
 }
 
@@ -347,8 +375,27 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
     done(fixed(std::move(*prepared->early)));
     return;
   }
-  // Hashing passwords takes long; those routes run on the caller's thread with their own
-  // transactions rather than holding up a batch.
+  // Registrations and logins hash passwords, which takes long: after the client's own limits
+  // they go to the hashing pool, so that neither an I/O thread nor a batch waits for a hash, and
+  // are refused at once when too many already wait for it.
+  if (prepared->route && !prepared->route->handler) {
+    std::string client = AddressLimiter::clientOf(request.address);
+    bool registering = prepared->route->path == std::string("/register");
+    AddressLimiter& limit = registering ? registrations_ : loginFailures_;
+    double at = now();
+    if (!limit.take(client, at)) {
+      done(fixed({200, accountRefusal(429, registering ? "注册过于频繁，请稍后再试"
+                                                       : "登录失败次数过多，请稍后再试")
+                           .dump()}));
+      return;
+    }
+    if (!hashing_.tryPost(
+            [this, prepared, client, done] { done(executeAccount(*prepared, client)); })) {
+      limit.giveBack(client, at);
+      done(fixed({200, accountRefusal(503, "服务器繁忙，请稍后再试").dump()}));
+    }
+    return;
+  }
   if (prepared->route && !prepared->route->batched) {
     done(execute(*prepared));
     return;
@@ -364,6 +411,7 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
 }
 
 void GameRoutes::drain() {
+  hashing_.stop();
   commits_.stop();
 }
 
@@ -374,8 +422,9 @@ std::size_t GameRoutes::cachedTokens() {
 
 const GameRoutes::Route* GameRoutes::findRoute(const std::string& path) {
   static const std::vector<Route> routes = {
-      {"/register", "POST", false, false, &kLoginModel, &GameRoutes::registerAccount},
-      {"/login", "POST", false, false, &kLoginModel, &GameRoutes::login},
+      // No handler: these two run on the hashing pool through executeAccount.
+      {"/register", "POST", false, false, &kLoginModel, nullptr},
+      {"/login", "POST", false, false, &kLoginModel, nullptr},
       {"/health", "GET", false, false, &kNoFields, &GameRoutes::health},
       {"/getGameInfo", "GET", true, true, &kNoFields, &GameRoutes::gameInfo},
       {"/system/user/editGame", "POST", true, true, &kPerson, &GameRoutes::editGame},
@@ -447,9 +496,21 @@ GameRoutes::Rendering GameRoutes::execute(const Prepared& prepared) {
   if (!prepared.route) {
     return fixed(httpError(404, "接口不存在"));
   }
+  return settle([&] { return (this->*prepared.route->handler)(account, prepared.body); });
+}
+
+GameRoutes::Rendering GameRoutes::executeAccount(const Prepared& prepared,
+                                                 const std::string& client) {
+  if (prepared.route->path == std::string("/register")) {
+    return settle([&] { return registerAccount(prepared.body); });
+  }
+  return settle([&] { return login(client, prepared.body); });
+}
+
+GameRoutes::Rendering GameRoutes::settle(const std::function<Reply()>& handle) {
   Reply reply;
   try {
-    reply = (this->*prepared.route->handler)(account, prepared.body);
+    reply = handle();
   } catch (const std::exception&) {
     // A fault in one request must not take the server down; it answers like a storage failure.
     reply.reset();
@@ -696,7 +757,7 @@ GameRoutes::Reply GameRoutes::withCharacter(
   });
 }
 
-GameRoutes::Reply GameRoutes::registerAccount(std::int64_t, const Json& body) {
+GameRoutes::Reply GameRoutes::registerAccount(const Json& body) {
   std::string username = textOf(body, "username");
   std::string password = textOf(body, "password");
   if (!isVisibleName(username, 32)) {
@@ -715,7 +776,7 @@ GameRoutes::Reply GameRoutes::registerAccount(std::int64_t, const Json& body) {
     return std::nullopt;
   }
   double at = now();
-  return atomically([&](Json& reply) {
+  return atomicallyInBatch([&](Json& reply) {
     bool taken = false;
     if (!db_.run("SELECT 1 FROM accounts WHERE username = ?", {username},
                  [&](const Database::Row&) { taken = true; })) {
@@ -737,29 +798,68 @@ GameRoutes::Reply GameRoutes::registerAccount(std::int64_t, const Json& body) {
   });
 }
 
-GameRoutes::Reply GameRoutes::login(std::int64_t, const Json& body) {
+bool GameRoutes::inBatch(const std::function<bool()>& work) {
+  std::promise<bool> kept;
+  bool worked = false;
+  commits_.submit(
+      [&] {
+        try {
+          worked = work();
+        } catch (const std::exception&) {
+          worked = false;
+        }
+      },
+      [&](bool committed) { kept.set_value(committed); });
+  if (!kept.get_future().get()) {
+    forgetCached();
+    return false;
+  }
+  return worked;
+}
+
+GameRoutes::Reply GameRoutes::atomicallyInBatch(const std::function<bool(Json& reply)>& work) {
+  Reply stored;
+  bool kept = inBatch([&] {
+    stored = atomically(work);
+    return stored.has_value();
+  });
+  return kept ? stored : std::nullopt;
+}
+
+GameRoutes::Reply GameRoutes::login(const std::string& client, const Json& body) {
   std::string username = textOf(body, "username");
   std::string password = textOf(body, "password");
   double at = now();
-  bool locked = false;
+  // Each attempt is counted before its password is checked, in one atomic step, so that
+  // parallel guesses cannot all pass a check made before any of them failed; the name, known or
+  // not, is then locked for this client until a window has passed since the last attempt counted.
+  bool admitted = false;
   std::int64_t account = 0;
   std::string hash;
-  bool read = db_.transaction([&] {
-    return db_.run("SELECT locked_until FROM login_guard WHERE username = ?", {username},
-                   [&](const Database::Row& row) { locked = row.real(0) > at; }) &&
-           db_.run("SELECT id, password_hash FROM accounts WHERE username = ?", {username},
-                   [&](const Database::Row& row) {
-                     account = row.integer(0);
-                     hash = row.text(1);
-                   });
+  bool read = inBatch([&] {
+    return db_.transaction([&] {
+      return db_.run("DELETE FROM login_guard WHERE last_at <= ?", {at - kLoginWindow}) &&
+             db_.run(
+                 "INSERT INTO login_guard (username, address, attempts, last_at) "
+                 "VALUES (?, ?, 1, ?) ON CONFLICT (username, address) DO UPDATE SET "
+                 "attempts = attempts + 1, last_at = excluded.last_at WHERE attempts < ? "
+                 "RETURNING attempts",
+                 {username, client, at, kLoginFailures},
+                 [&](const Database::Row&) { admitted = true; }) &&
+             db_.run("SELECT id, password_hash FROM accounts WHERE username = ?", {username},
+                     [&](const Database::Row& row) {
+                       account = row.integer(0);
+                       hash = row.text(1);
+                     });
+    });
   });
   if (!read) {
     return std::nullopt;
   }
-  if (locked) {
-    Json reply = answer(429, "登录失败次数过多，请15分钟后再试");
-    reply["token"] = "";
-    return reply;
+  if (!admitted) {
+    // Nothing was checked, so the client's bucket of failures keeps its token.
+    loginFailures_.giveBack(client, at);
+    return accountRefusal(429, "登录失败次数过多，请15分钟后再试");
   }
   bool good = false;
   if (account == 0) {
@@ -768,41 +868,14 @@ GameRoutes::Reply GameRoutes::login(std::int64_t, const Json& body) {
     good = Credentials::verifyPassword(hash, password);
   }
   if (!good) {
-    // Counts failures per name within a window; the fifth locks the name for a window.
-    return atomically([&](Json& reply) {
-      int failures = 0;
-      double windowStart = at;
-      if (!db_.run("SELECT failures, window_start FROM login_guard WHERE username = ?", {username},
-                   [&](const Database::Row& row) {
-                     failures = static_cast<int>(row.integer(0));
-                     windowStart = row.real(1);
-                   })) {
-        return false;
-      }
-      if (at - windowStart >= kLoginWindow) {
-        failures = 0;
-        windowStart = at;
-      }
-      ++failures;
-      double lockedUntil = failures >= kLoginFailures ? at + kLoginWindow : 0;
-      if (failures >= kLoginFailures) {
-        failures = 0;
-        windowStart = at;
-      }
-      if (!db_.run("INSERT OR REPLACE INTO login_guard (username, failures, window_start, "
-                   "locked_until) VALUES (?, ?, ?, ?)",
-                   {username, failures, windowStart, lockedUntil})) {
-        return false;
-      }
-      reply = answer(400, "用户名或密码错误");
-      reply["token"] = "";
-      return true;
-    });
+    return accountRefusal(400, "用户名或密码错误");
   }
+  loginFailures_.giveBack(client, at);
   std::string token = Credentials::newToken();
-  return atomically([&](Json& reply) {
+  return atomicallyInBatch([&](Json& reply) {
     std::vector<std::string> oldHashes;
-    if (!db_.run("DELETE FROM login_guard WHERE username = ?", {username}) ||
+    if (!db_.run("DELETE FROM login_guard WHERE username = ? AND address = ?",
+                 {username, client}) ||
         !db_.run("SELECT hash FROM tokens WHERE account_id = ?", {account},
                  [&](const Database::Row& row) { oldHashes.push_back(row.text(0)); }) ||
         !db_.run("DELETE FROM tokens WHERE account_id = ? AND expires_at <= ?", {account, at}) ||

@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/AddressLimiter.h"
 #include "game/Character.h"
 #include "game/CommitQueue.h"
 #include "game/Database.h"
+#include "game/HashPool.h"
 #include "game/RouteReply.h"
 #include "game/RuleBook.h"
 #include "game/ServerSettings.h"
@@ -32,8 +34,9 @@ class GameRoutes {
   using Rendering = std::function<RouteReply()>;
 
   // Answers a request through done, from any thread: for routes that use the database on the
-  // commit thread once the batch holding the request's changes is on disk, for the others
-  // (accounts, whose password hashing would hold up a batch) on the calling thread.
+  // commit thread once the batch holding the request's changes is on disk, for the accounts
+  // (whose password hashing would hold up a batch) on the hashing pool, for the rest on the
+  // calling thread.
   void handleAsync(const RouteRequest& request, std::function<void(Rendering)> done);
   // Answers what is queued and stops the commit thread.
   void drain();
@@ -64,6 +67,10 @@ class GameRoutes {
   static const Route* findRoute(const std::string& path);
   Prepared prepare(const RouteRequest& request) const;
   Rendering execute(const Prepared& prepared);
+  // Runs a handler; a fault or a failed storage becomes a 500 reply.
+  Rendering settle(const std::function<Reply()>& handle);
+  // Registration or login for a client whose limits allowed it to reach the hashing.
+  Rendering executeAccount(const Prepared& prepared, const std::string& client);
   RouteReply render(Answer answer) const;
 
   double now() const;
@@ -80,8 +87,14 @@ class GameRoutes {
   Reply withCharacter(std::int64_t account,
                       const std::function<bool(Character& character, Json& reply)>& change);
 
-  Reply registerAccount(std::int64_t account, const Json& body);
-  Reply login(std::int64_t account, const Json& body);
+  Reply registerAccount(const Json& body);
+  Reply login(const std::string& client, const Json& body);
+  // From the hashing threads: runs work in the commit thread's next batch and waits until the
+  // batch is on disk, so that the small writes of logins share its flush instead of each paying
+  // one. False when work failed or the batch was not kept.
+  bool inBatch(const std::function<bool()>& work);
+  // atomically() in the next batch.
+  Reply atomicallyInBatch(const std::function<bool(Json& reply)>& work);
   Reply gameInfo(std::int64_t account, const Json& body);
   Reply editGame(std::int64_t account, const Json& body);
   Reply sumExp(std::int64_t account, const Json& body);
@@ -112,4 +125,8 @@ class GameRoutes {
   std::mutex cacheMutex_;
   std::unordered_map<std::string, KnownToken> tokens_;
   std::unordered_map<std::int64_t, Character> characters_;
+
+  HashPool hashing_;
+  AddressLimiter registrations_;
+  AddressLimiter loginFailures_;
 };

@@ -75,9 +75,10 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     auto& request = parser_->get();
     std::string target(request.target());
+    beast::error_code peerError;
     RouteRequest routed{std::string(request.method_string()), target.substr(0, target.find('?')),
-                        std::string(request[http::field::authorization]),
-                        std::move(request.body())};
+                        std::string(request[http::field::authorization]), std::move(request.body()),
+                        stream_.socket().remote_endpoint(peerError).address().to_string()};
     bool keepAlive = request.keep_alive();
     std::string method = routed.method;
     std::string path = routed.path;

@@ -8,4 +8,5 @@ struct RouteRequest {
   std::string path;  // without the query
   std::string authorization;
   std::string body;
+  std::string address = {};  // the client's IP address
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "common/TokenBucket.h"
 
@@ -22,4 +24,13 @@ struct ServerSettings {
   // Items a character may store: a burst of a few, then one per two seconds. The quickest won
   // battle takes 11 s of play, and a victory drops at most one item.
   TokenBucket::Rate lootPace{0.5, 8};
+  // Password hashing runs on threads of its own; past hashQueue waiting requests, a login or a
+  // registration is refused at once as "busy". One hash streams through 19 MiB of memory, so a
+  // few threads already use all the memory bandwidth there is: more would only slow the rest of
+  // the server. Cores minus one, at most two (about 60 logins a second).
+  int hashThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 2);
+  int hashQueue = 16;
+  // Per client address: registrations, and failed logins against any names.
+  TokenBucket::Rate registrationsPerAddress{5.0 / 60, 5};
+  TokenBucket::Rate loginFailuresPerAddress{20.0 / 900, 20};
 };

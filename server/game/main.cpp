@@ -24,6 +24,14 @@ const char* kHelp =
     "  --token-days D      days a login token lasts (LINGQI_TOKEN_DAYS; default 7)\n"
     "  --clock-offset S    run the server's clock S seconds ahead of the system clock, to try\n"
     "                      offline earnings and token expiry (LINGQI_CLOCK_OFFSET; default 0)\n"
+    "  --hash-threads N    threads that hash passwords (LINGQI_HASH_THREADS; default the\n"
+    "                      number of cores minus one, from 1 to 2)\n"
+    "  --hash-queue N      logins and registrations that may wait for those threads; more\n"
+    "                      are refused as busy (LINGQI_HASH_QUEUE; default 16)\n"
+    "  --register-limit N  registrations per minute per client address\n"
+    "                      (LINGQI_REGISTER_LIMIT; default 5)\n"
+    "  --login-failure-limit N  failed logins per 15 minutes per client address\n"
+    "                      (LINGQI_LOGIN_FAILURE_LIMIT; default 20)\n"
     "  --help              this text\n"
     "\n"
     "Flags win over environment variables. Each request is logged to stderr with its method,\n"
@@ -79,6 +87,28 @@ bool apply(ServerSettings& settings, const std::string& name, const std::string&
                  .count() +
              offset;
     };
+  } else if (name == "hash-threads" || name == "hash-queue") {
+    auto count = ProgramOptions::number(value, name == "hash-threads" ? 1 : 0, 4096);
+    if (!count) {
+      error = "bad " + name + ": " + value;
+      return false;
+    }
+    (name == "hash-threads" ? settings.hashThreads : settings.hashQueue) = static_cast<int>(*count);
+  } else if (name == "register-limit" || name == "login-failure-limit") {
+    auto count = ProgramOptions::number(value, 1, 1'000'000);
+    if (!count) {
+      error = "bad " + name + ": " + value;
+      return false;
+    }
+    // A burst of the whole allowance, refilled over its period.
+    bool registering = name == "register-limit";
+    double allowed = static_cast<double>(*count);
+    TokenBucket::Rate rate{allowed / (registering ? 60 : 15 * 60), allowed};
+    if (registering) {
+      settings.registrationsPerAddress = rate;
+    } else {
+      settings.loginFailuresPerAddress = rate;
+    }
   } else {
     error = "unknown option --" + name;
     return false;
@@ -90,18 +120,23 @@ bool apply(ServerSettings& settings, const std::string& name, const std::string&
 
 int main(int argc, char** argv) {
   ServerSettings settings;
-  if (const auto exitCode = ProgramOptions::read("lingqi-server", kHelp,
-                                                 {{"LINGQI_ADDRESS", "address"},
-                                                  {"LINGQI_PORT", "port"},
-                                                  {"LINGQI_DATABASE", "database"},
-                                                  {"LINGQI_DATA_DIR", "data"},
-                                                  {"LINGQI_THREADS", "threads"},
-                                                  {"LINGQI_TICK_SECONDS", "tick-seconds"},
-                                                  {"LINGQI_TICK_TOLERANCE", "tick-tolerance"},
-                                                  {"LINGQI_OFFLINE_CAP", "offline-cap"},
-                                                  {"LINGQI_TOKEN_DAYS", "token-days"},
-                                                  {"LINGQI_CLOCK_OFFSET", "clock-offset"}},
-                                                 argc, argv, settings, apply)) {
+  if (const auto exitCode =
+          ProgramOptions::read("lingqi-server", kHelp,
+                               {{"LINGQI_ADDRESS", "address"},
+                                {"LINGQI_PORT", "port"},
+                                {"LINGQI_DATABASE", "database"},
+                                {"LINGQI_DATA_DIR", "data"},
+                                {"LINGQI_THREADS", "threads"},
+                                {"LINGQI_TICK_SECONDS", "tick-seconds"},
+                                {"LINGQI_TICK_TOLERANCE", "tick-tolerance"},
+                                {"LINGQI_OFFLINE_CAP", "offline-cap"},
+                                {"LINGQI_TOKEN_DAYS", "token-days"},
+                                {"LINGQI_CLOCK_OFFSET", "clock-offset"},
+                                {"LINGQI_HASH_THREADS", "hash-threads"},
+                                {"LINGQI_HASH_QUEUE", "hash-queue"},
+                                {"LINGQI_REGISTER_LIMIT", "register-limit"},
+                                {"LINGQI_LOGIN_FAILURE_LIMIT", "login-failure-limit"}},
+                               argc, argv, settings, apply)) {
     return *exitCode;
   }
 

@@ -45,7 +45,8 @@ void cultivate(ScopedServer& server, const std::string& token, int wanted) {
 }  // namespace
 
 TEST(GameRoutes, RegisterRefusesBadNamesAndPasswords) {
-  ScopedServer server;
+  // Eleven registrations from one address: more than its allowance.
+  ScopedServer server([](ServerSettings& s) { s.registrationsPerAddress.burst = 20; });
   ASSERT_EQ(codeOf(server.post("/register", account("taken", "secret1", "secret1"))), 200);
   struct Case {
     const char* what;

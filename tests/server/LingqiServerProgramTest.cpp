@@ -129,14 +129,15 @@ TEST(LingqiServer, HelpListsTheSettingsAndBadFlagsFail) {
   readAll(help.err);
   EXPECT_EQ(finish(help), 0);
   for (const char* flag :
-       {"--address", "--port", "--database", "--data", "--clock-offset", "LINGQI_PORT"}) {
+       {"--address", "--port", "--database", "--data", "--clock-offset", "LINGQI_PORT",
+        "--hash-threads", "--hash-queue", "--register-limit", "--login-failure-limit"}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
-  const std::vector<std::vector<std::string>> bad = {{"--port", "70000"},
-                                                     {"--port", "eighty"},
-                                                     {"--colour", "red"},
-                                                     {"--port"},
-                                                     {"--clock-offset", "soon"}};
+  const std::vector<std::vector<std::string>> bad = {
+      {"--port", "70000"},        {"--port", "eighty"},
+      {"--colour", "red"},        {"--port"},
+      {"--clock-offset", "soon"}, {"--hash-threads", "0"},
+      {"--register-limit", "0"},  {"--login-failure-limit", "many"}};
   for (const auto& args : bad) {
     Running run = launch(args);
     readAll(run.out);
