@@ -187,6 +187,10 @@ std::vector<WorldRoom::Connection> WorldRoom::inRealmBut(Connection id) const {
   return to;
 }
 
+std::shared_ptr<const std::string> WorldRoom::presenceFrame() const {
+  return frameOf(Enter, "", presenceList());
+}
+
 std::string WorldRoom::presenceList() const {
   nlohmann::json list = nlohmann::json::array();
   for (const auto& [id, player] : players) {

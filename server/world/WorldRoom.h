@@ -36,6 +36,8 @@ class WorldRoom {
 
   // The presence list: a JSON array of {"nickName","map"}, in the order players connected.
   std::string presenceList() const;
+  // The presence list as the frame that carries it.
+  std::shared_ptr<const std::string> presenceFrame() const;
   std::size_t connections() const { return players.size(); }
 
  private:

@@ -1,5 +1,7 @@
 #include "world/WorldServer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -12,6 +14,8 @@
 #include "common/IoThreads.h"
 #include "realtime/ProtobufEncoding.h"
 #include "world/Asio.h"
+#include "world/ConnectionLimits.h"
+#include "world/PresenceSchedule.h"
 #include "world/WorldRoom.h"
 
 namespace asio = boost::asio;
@@ -21,15 +25,27 @@ namespace {
 
 class Session;
 
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // What the sessions share: the room, the live sessions by connection, and the settings.
+// Presence lists go out on their own schedule; everything else the room causes at once.
 struct Hub {
-  WorldSettings settings;
+  Hub(WorldSettings s, const asio::any_io_executor& executor)
+      : settings(std::move(s)),
+        presence(executor, settings.presenceInterval, mutex, [this] { sendPresence(); }) {}
+
+  const WorldSettings settings;
   std::mutex mutex;
   WorldRoom room;
   std::unordered_map<WorldRoom::Connection, std::shared_ptr<Session>> sessions;
   WorldRoom::Connection nextId = 1;
+  PresenceSchedule presence;
 
   void deliver(const std::vector<WorldRoom::Outgoing>& out);
+  // The newest presence list, to every connection.
+  void sendPresence();
 };
 
 // One connection: reads frames on its strand, and writes what the hub queues for it. The
@@ -37,7 +53,11 @@ struct Hub {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, Hub& hub, WorldRoom::Connection id)
-      : socket_(std::move(socket)), strand_(socket_.get_executor()), hub_(hub), id_(id) {}
+      : socket_(std::move(socket)),
+        strand_(socket_.get_executor()),
+        hub_(hub),
+        id_(id),
+        limits_(hub.settings, id) {}
 
   void start() {
     {
@@ -81,9 +101,11 @@ class Session : public std::enable_shared_from_this<Session> {
     bool presence = false;
   };
 
+  // The buffer keeps its size as the room to read into; filled_ bytes at its front wait for the
+  // rest of their frame. It grows while a long frame arrives, up to one frame and one read.
   void read() {
-    if (buffer_.size() - filled_ < 4096) {
-      buffer_.resize(buffer_.size() * 2);
+    if (buffer_.size() - filled_ < kReadSize) {
+      buffer_.resize(filled_ + kReadSize);
     }
     socket_.async_read_some(
         asio::buffer(buffer_.data() + filled_, buffer_.size() - filled_),
@@ -119,10 +141,14 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       }
       used += frame.size;
+      if (!limits_.admit(frame.message, steadySeconds())) {
+        continue;
+      }
       std::lock_guard lock(hub_.mutex);
       hub_.deliver(hub_.room.receive(id_, frame.message));
     }
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(used));
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
     filled_ -= used;
     read();
   }
@@ -186,7 +212,9 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::strand<tcp::socket::executor_type> strand_;
   Hub& hub_;
   const WorldRoom::Connection id_;
-  std::vector<char> buffer_ = std::vector<char>(8192);
+  ConnectionLimits limits_;
+  static constexpr std::size_t kReadSize = 8192;
+  std::vector<char> buffer_ = std::vector<char>(kReadSize);
   std::size_t filled_ = 0;
 
   std::mutex queueMutex_;
@@ -202,6 +230,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
 void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
   for (const WorldRoom::Outgoing& outgoing : out) {
+    if (outgoing.presence) {
+      presence.changed();
+      continue;
+    }
     for (const WorldRoom::Connection id : outgoing.to) {
       if (const auto found = sessions.find(id); found != sessions.end()) {
         found->second->queue(outgoing.frame, outgoing.presence);
@@ -210,11 +242,20 @@ void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
   }
 }
 
+void Hub::sendPresence() {
+  const std::shared_ptr<const std::string> frame = room.presenceFrame();
+  for (const auto& [id, session] : sessions) {
+    session->queue(frame, true);
+  }
+}
+
 }  // namespace
 
 struct WorldServer::State {
-  Hub hub;
+  explicit State(WorldSettings settings) : hub(std::move(settings), io.get_executor()) {}
+
   asio::io_context io;
+  Hub hub;
   tcp::acceptor acceptor{io};
   AcceptLoop accepting{acceptor, [this] { return asio::any_io_executor(asio::make_strand(io)); },
                        spdlog::default_logger(),
@@ -232,9 +273,8 @@ struct WorldServer::State {
   unsigned short port = 0;
 };
 
-WorldServer::WorldServer(WorldSettings settings) : state_(std::make_unique<State>()) {
-  state_->hub.settings = std::move(settings);
-}
+WorldServer::WorldServer(WorldSettings settings)
+    : state_(std::make_unique<State>(std::move(settings))) {}
 
 WorldServer::~WorldServer() {
   stop();
