@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -74,12 +75,14 @@ class Session : public std::enable_shared_from_this<Session> {
     if (closing_) {
       return;
     }
-    // A newer presence list replaces one that waits at the end of the queue: the list is the
-    // whole state, and nothing queued after the old one is reordered.
-    if (presence && !waiting_.empty() && waiting_.back().presence) {
-      queuedBytes_ = queuedBytes_ - waiting_.back().frame->size() + frame->size();
-      waiting_.back().frame = frame;
-      return;
+    // A newer presence list replaces one that still waits: the list is the whole state, made
+    // when it was sent, so it goes to the end, after whatever came since the old one. A reader
+    // that lags holds one list, however many were sent.
+    if (presence && waitingList_) {
+      std::shared_ptr<const std::string>& old = waiting_[*waitingList_];
+      queuedBytes_ -= old->size();
+      old = nullptr;
+      waitingList_.reset();
     }
     if (queuedBytes_ + frame->size() > hub_.settings.sendQueueLimit) {
       spdlog::error("connection {}: send queue full, closing", id_);
@@ -88,7 +91,10 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     queuedBytes_ += frame->size();
-    waiting_.push_back({frame, presence});
+    if (presence) {
+      waitingList_ = waiting_.size();
+    }
+    waiting_.push_back(frame);
     if (!writing_) {
       writing_ = true;
       asio::post(strand_, [self = shared_from_this()] { self->write(); });
@@ -96,11 +102,6 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
-  struct Waiting {
-    std::shared_ptr<const std::string> frame;
-    bool presence = false;
-  };
-
   // The buffer keeps its size as the room to read into; filled_ bytes at its front wait for the
   // rest of their frame. It grows while a long frame arrives, up to one frame and one read.
   void read() {
@@ -161,10 +162,13 @@ class Session : public std::enable_shared_from_this<Session> {
       }
       inFlight_.assign(waiting_.begin(), waiting_.end());
       waiting_.clear();
+      waitingList_.reset();
     }
     buffers_.clear();
-    for (const Waiting& waiting : inFlight_) {
-      buffers_.emplace_back(waiting.frame->data(), waiting.frame->size());
+    for (const auto& frame : inFlight_) {
+      if (frame) {
+        buffers_.emplace_back(frame->data(), frame->size());
+      }
     }
     asio::async_write(
         socket_, buffers_,
@@ -218,13 +222,16 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t filled_ = 0;
 
   std::mutex queueMutex_;
-  std::deque<Waiting> waiting_;
+  // Frames to send; a replaced presence list stays as an empty pointer.
+  std::deque<std::shared_ptr<const std::string>> waiting_;
+  // Where the presence list not yet sent waits, if one does.
+  std::optional<std::size_t> waitingList_;
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;
   bool closing_ = false;
   bool closed_ = false;
   // Strand only: the frames of the write under way.
-  std::vector<Waiting> inFlight_;
+  std::vector<std::shared_ptr<const std::string>> inFlight_;
   std::vector<asio::const_buffer> buffers_;
 };
 
@@ -262,6 +269,9 @@ struct WorldServer::State {
                        [this](tcp::socket socket) {
                          boost::system::error_code ignored;
                          socket.set_option(tcp::no_delay(true), ignored);
+                         socket.set_option(asio::socket_base::send_buffer_size(
+                                               static_cast<int>(hub.settings.socketSendBuffer)),
+                                           ignored);
                          WorldRoom::Connection id = 0;
                          {
                            std::lock_guard lock(hub.mutex);

@@ -84,9 +84,7 @@ TEST(WorldServer, ABadFrameClosesOnlyItsConnection) {
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"a length past the body limit",
-       lengthBytes(static_cast<std::uint32_t>(WorldSettings{}.maxBody + 1)) +
-           std::string(100, 'x')},
+      {"a length past the limit of 512", lengthBytes(513) + std::string(100, 'x')},
       {"a length that is no varint", std::string(10, '\xFF')},
       // Field 1 as a length-delimited field of 5 bytes, with only 1 in the body.
       {"a body that is not a Message", lengthBytes(3) + "\x0A\x05\x01"},
