@@ -180,11 +180,13 @@ struct Tally {
 // sixth piece, and records the latency of every movement it receives.
 class Player : public std::enable_shared_from_this<Player> {
  public:
-  Player(asio::io_context& io, std::string id, Clock::duration period, Tally& tally)
+  Player(asio::io_context& io, std::string id, Clock::duration period, Tally& tally,
+         Clock::duration readPause = {})
       : socket_(asio::make_strand(io)),
         timer_(socket_.get_executor()),
         id_(std::move(id)),
         period_(period),
+        readPause_(readPause),
         tally_(tally) {}
 
   void connect(unsigned short port) {
@@ -298,7 +300,17 @@ class Player : public std::enable_shared_from_this<Player> {
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
               buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
     filled_ -= used;
-    read();
+    if (readPause_ == Clock::duration{}) {
+      read();
+      return;
+    }
+    // A slow reader, which never moves, so the timer is free.
+    timer_.expires_after(readPause_);
+    timer_.async_wait([self = shared_from_this()](boost::system::error_code error) {
+      if (!error && !self->stopped_) {
+        self->read();
+      }
+    });
   }
 
   // A presence list from the world server, or another player's entering echoed by the
@@ -321,6 +333,7 @@ class Player : public std::enable_shared_from_this<Player> {
   asio::steady_timer timer_;
   std::string id_;
   Clock::duration period_;
+  Clock::duration readPause_;
   Clock::time_point next_;
   Tally& tally_;
   std::deque<std::string> waiting_;
@@ -454,6 +467,9 @@ Result medianOf(const std::vector<Result>& runs) {
           pick(&Result::cpu)};
 }
 
+// A slow reader pauses this long after each read of at most 64 KiB: some 30 MB/s at most.
+constexpr Clock::duration kSlowReading = std::chrono::milliseconds(2);
+
 // Floods beside an honest pair: each mode is one hostile load started once the pair knows each
 // other, with its own readers where the load is fanned out to them, and figures of its own.
 struct Flood {
@@ -466,9 +482,13 @@ struct Flood {
   std::vector<std::shared_ptr<Player>> readers;
   std::vector<std::unique_ptr<tcp::socket>> sockets;
   Tally tally;
+  Tally slowTally;  // the slow readers'
   Clock::time_point began;
   double seconds = 0;
-  int cutOff = 0;  // readers closed by the server while the flood ran
+  // Readers closed by the server while the flood ran.
+  int cutOff = 0;
+  int slowCutOff = 0;
+  long long lastMovements = 0;
 
   Flood() : work(asio::make_work_guard(io)) {
     for (int i = 0; i < 4; ++i) {
@@ -491,11 +511,12 @@ struct Flood {
     }
   }
 
-  // Readers in the realm that never move, each entered before this returns.
-  void addReaders(unsigned short port, int count) {
+  // Readers in the realm that never move, each entered before this returns; each waits
+  // pause after every read.
+  void addReaders(unsigned short port, int count, Clock::duration pause, Tally& into) {
     for (int i = 0; i < count; ++i) {
-      readers.push_back(
-          std::make_shared<Player>(io, "r" + std::to_string(i), Clock::duration(1), tally));
+      readers.push_back(std::make_shared<Player>(io, "r" + std::to_string(readers.size()),
+                                                 Clock::duration(1), into, pause));
       readers.back()->connect(port);
       readers.back()->enter();
     }
@@ -538,16 +559,21 @@ struct Flood {
 
   void begin() {
     tally.measuring = true;
+    slowTally.measuring = true;
     began = Clock::now();
   }
   void end() {
     tally.measuring = false;
+    slowTally.measuring = false;
     seconds = std::chrono::duration<double>(Clock::now() - began).count();
     cutOff = tally.cutOff.load();
+    slowCutOff = slowTally.cutOff.load();
     running = false;
   }
   double perSecond(long long count) const { return static_cast<double>(count) / seconds; }
-  double megabytes() const { return static_cast<double>(tally.bytes.load()) / 1e6; }
+  double megabytes() const {
+    return static_cast<double>(tally.bytes.load() + slowTally.bytes.load()) / 1e6;
+  }
 };
 
 std::string repeat(const std::string& frame, int times) {
@@ -558,28 +584,33 @@ std::string repeat(const std::string& frame, int times) {
   return all;
 }
 
-// One connection sends movements of the given text length as fast as it can, to readers
-// readers.
-Beside movementFlood(Flood& flood, std::size_t length, int readers) {
-  return {[&flood, length, readers](unsigned short port) {
-            flood.addReaders(port, readers);
-            std::string text = "f,1.5,-2,0.25,3";
-            text.resize(std::max(text.size(), length), '0');
-            const std::string batch = repeat(worldFrame(1, "灵界", text), 16);
-            flood.write(port, "f", 16, [batch](long long) { return batch; });
+// Readers, half of them slow, and with hostile one connection that sends movements of the
+// given text length as fast as it can.
+Beside movementFlood(Flood& flood, bool hostile, std::size_t length, int readers) {
+  return {[&flood, hostile, length, readers](unsigned short port) {
+            flood.addReaders(port, readers / 2, {}, flood.tally);
+            flood.addReaders(port, readers - readers / 2, kSlowReading, flood.slowTally);
+            if (hostile) {
+              std::string text = "f,1.5,-2,0.25,3";
+              text.resize(std::max(text.size(), length), '0');
+              const std::string batch = repeat(worldFrame(1, "灵界", text), 16);
+              flood.write(port, "f", 16, [batch](long long) { return batch; });
+            }
             flood.begin();
           },
           [&flood] { flood.end(); }};
 }
 
-// One connection enters the realm and the main city in turn as fast as it can, to readers
-// readers.
-Beside enteringFlood(Flood& flood, int readers) {
-  return {[&flood, readers](unsigned short port) {
-            flood.addReaders(port, readers);
-            const std::string batch =
-                repeat(worldFrame(0, "主城", "f") + worldFrame(0, "灵界", "f"), 8);
-            flood.write(port, "f", 16, [batch](long long) { return batch; });
+// Readers, and with hostile one connection that enters the realm and the main city in turn as
+// fast as it can.
+Beside enteringFlood(Flood& flood, bool hostile, int readers) {
+  return {[&flood, hostile, readers](unsigned short port) {
+            flood.addReaders(port, readers, {}, flood.tally);
+            if (hostile) {
+              const std::string batch =
+                  repeat(worldFrame(0, "主城", "f") + worldFrame(0, "灵界", "f"), 8);
+              flood.write(port, "f", 16, [batch](long long) { return batch; });
+            }
             flood.begin();
           },
           [&flood] { flood.end(); }};
@@ -598,11 +629,11 @@ Beside stalledReaders(Flood& flood, int connections) {
 }
 
 // Connections that each write exactly 8 KiB of whole frames at once (an entering and
-// movements); when the flood stops, each moves once more and closes, and a reader counts the
-// departures announced.
+// movements); when the flood stops, each moves once more, then closes, and a reader counts the
+// last movements relayed and the departures announced.
 Beside eightKiBFrames(Flood& flood, int connections) {
   return {[&flood, connections](unsigned short port) {
-            flood.addReaders(port, 1);
+            flood.addReaders(port, 1, {}, flood.tally);
             for (int i = 0; i < connections; ++i) {
               const std::string name = "f" + std::to_string(i);
               std::string bytes = worldFrame(0, "灵界", name);
@@ -624,17 +655,28 @@ Beside eightKiBFrames(Flood& flood, int connections) {
           },
           [&flood, connections] {
             flood.end();
+            const long long before = flood.tally.floodMovements.load();
+            flood.tally.measuring = true;
             for (std::size_t i = 0; i < flood.sockets.size(); ++i) {
               boost::system::error_code ignored;
               const std::string name = "f" + std::to_string(i);
               asio::write(*flood.sockets[i], asio::buffer(worldFrame(1, "灵界", name + ",9,9,0,0")),
                           ignored);
-              flood.sockets[i]->close(ignored);
             }
-            const Clock::time_point patience = Clock::now() + std::chrono::seconds(3);
-            while (Clock::now() < patience && flood.tally.floodDepartures.load() < connections) {
-              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto waitFor = [](const std::atomic<long long>& count, long long wanted) {
+              const Clock::time_point patience = Clock::now() + std::chrono::seconds(3);
+              while (Clock::now() < patience && count.load() < wanted) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+            };
+            waitFor(flood.tally.floodMovements, before + connections);
+            flood.tally.measuring = false;
+            flood.lastMovements = flood.tally.floodMovements.load() - before;
+            for (const auto& socket : flood.sockets) {
+              boost::system::error_code ignored;
+              socket->close(ignored);
             }
+            waitFor(flood.tally.floodDepartures, connections);
           }};
 }
 
@@ -653,39 +695,46 @@ int runFloods(const Options& options, const std::string& only) {
     return measure(
         server.port(), [] { return 2; }, pair, options, beside);
   };
-  std::printf("%-26s %8s %8s %8s %6s  %s\n", "honest pair at 10/s beside", "p50 ms", "p99 ms",
-              "max ms", "cpu", "flood");
-  const auto row = [](const char* name, const Result& r, const std::string& figures) {
-    std::printf("%-26s %8.2f %8.2f %8.2f %6.2f  %s\n", name, r.p50, r.p99, r.max, r.cpu,
-                figures.c_str());
+  std::printf("%-26s %9s %8s %8s %8s %6s  %s\n", "honest pair at 10/s beside", "moves/s", "p50 ms",
+              "p99 ms", "max ms", "cpu", "readers, and what the flood did");
+  const auto row = [](const std::string& name, const Result& r, const std::string& figures) {
+    std::printf("%-26s %9.1f %8.2f %8.2f %8.2f %6.2f  %s\n", name.c_str(), r.deliveriesPerSecond,
+                r.p50, r.p99, r.max, r.cpu, figures.c_str());
   };
   row("no flood", onServer({}), "");
   const auto wanted = [&](const char* mode) { return only == "all" || only == mode; };
   char figures[256];
+  // Each mode with its readers alone, then with the flood.
   for (const auto& [mode, length] :
        {std::pair{"movements", std::size_t{15}}, std::pair{"movements-4k", std::size_t{4000}},
         std::pair{"movements-60k", std::size_t{60000}}}) {
-    if (!wanted(mode)) {
-      continue;
+    for (const bool hostile : {false, true}) {
+      if (!wanted(mode)) {
+        continue;
+      }
+      Flood flood;
+      const int readers = 20;
+      const Result r = onServer(movementFlood(flood, hostile, length, readers));
+      std::snprintf(
+          figures, sizeof figures,
+          "%d readers; sent %.0f/s, relayed %.0f/s to each reader, %.1f MB in all; cut "
+          "off %d of %d readers, %d of %d slow ones",
+          readers, flood.perSecond(flood.framesSent),
+          flood.perSecond(flood.tally.floodMovements + flood.slowTally.floodMovements) / readers,
+          flood.megabytes(), flood.cutOff, readers / 2, flood.slowCutOff, readers - readers / 2);
+      row(std::string(mode) + (hostile ? "" : ", quiet"), r, figures);
+    }
+  }
+  for (const bool hostile : {false, true}) {
+    if (!wanted("enterings")) {
+      break;
     }
     Flood flood;
-    const int readers = length > 100 ? 20 : 1;
-    const Result r = onServer(movementFlood(flood, length, readers));
+    const Result r = onServer(enteringFlood(flood, hostile, 1000));
     std::snprintf(figures, sizeof figures,
-                  "sent %.0f/s; relayed %.0f/s to each of %d readers, %.1f MB in all; %d of %d "
-                  "readers cut off",
-                  flood.perSecond(flood.framesSent),
-                  flood.perSecond(flood.tally.floodMovements) / readers, readers, flood.megabytes(),
-                  flood.cutOff, readers);
-    row(mode, r, figures);
-  }
-  if (wanted("enterings")) {
-    Flood flood;
-    const Result r = onServer(enteringFlood(flood, 1000));
-    std::snprintf(figures, sizeof figures,
-                  "sent %.0f enterings/s; %.1f MB delivered to 1000 readers in %.1f s",
+                  "1000 readers; sent %.0f enterings/s; %.1f MB delivered to the readers in %.1f s",
                   flood.perSecond(flood.framesSent), flood.megabytes(), flood.seconds);
-    row("enterings", r, figures);
+    row(hostile ? "enterings" : "enterings, quiet", r, figures);
   }
   if (wanted("stalled")) {
     Flood flood;
@@ -696,9 +745,9 @@ int runFloods(const Options& options, const std::string& only) {
     Flood flood;
     const Result r = onServer(eightKiBFrames(flood, 50));
     std::snprintf(figures, sizeof figures,
-                  "50 connections wrote 8192 bytes each; departures announced after a last "
-                  "movement and close: %lld of 50",
-                  flood.tally.floodDepartures.load());
+                  "1 reader; 50 connections wrote 8192 bytes each; then of 50 last movements %lld "
+                  "relayed, of 50 closes %lld announced",
+                  flood.lastMovements, flood.tally.floodDepartures.load());
     row("8k", r, figures);
   }
   return 0;

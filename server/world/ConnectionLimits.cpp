@@ -29,6 +29,7 @@ bool ConnectionLimits::admit(const Message& message, double now) {
 }
 
 void ConnectionLimits::dropped(const char* why, double now) {
+  dropping_ = true;
   ++unlogged_;
   if (now - loggedAt_ < kLogInterval) {
     return;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common/TokenBucket.h"
 #include "world/WorldSettings.h"
@@ -18,6 +19,8 @@ class ConnectionLimits {
 
   // Whether the message may go on; now is in seconds on a steady clock.
   bool admit(const Message& message, double now);
+  // Whether anything was dropped since the last call: the connection sends faster than it may.
+  bool dropping() { return std::exchange(dropping_, false); }
 
  private:
   static constexpr double kLogInterval = 10;
@@ -28,6 +31,7 @@ class ConnectionLimits {
   const std::uint64_t connection_;
   TokenBucket movements_;
   TokenBucket enterings_;
+  bool dropping_ = false;
   std::size_t unlogged_ = 0;
   double loggedAt_ = -kLogInterval;
 };

@@ -58,7 +58,8 @@ class Session : public std::enable_shared_from_this<Session> {
         strand_(socket_.get_executor()),
         hub_(hub),
         id_(id),
-        limits_(hub.settings, id) {}
+        limits_(hub.settings, id),
+        pause_(strand_) {}
 
   void start() {
     {
@@ -151,6 +152,13 @@ class Session : public std::enable_shared_from_this<Session> {
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
               buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
     filled_ -= used;
+    if (limits_.dropping()) {
+      // Reading a flood only to drop it would keep this thread from the others' frames.
+      pause_.expires_after(hub_.settings.floodPause);
+      pause_.async_wait(asio::bind_executor(
+          strand_, [self = shared_from_this()](boost::system::error_code) { self->read(); }));
+      return;
+    }
     read();
   }
 
@@ -217,6 +225,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Hub& hub_;
   const WorldRoom::Connection id_;
   ConnectionLimits limits_;
+  asio::steady_timer pause_;
   static constexpr std::size_t kReadSize = 8192;
   std::vector<char> buffer_ = std::vector<char>(kReadSize);
   std::size_t filled_ = 0;

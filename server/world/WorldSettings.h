@@ -26,6 +26,9 @@ struct WorldSettings {
   // and announces itself once per presence list; it enters a world when it changes pages.
   TokenBucket::Rate movements{20, 10};
   TokenBucket::Rate enterings{1, 4};
+  // A connection that sent past its limits is read again only after this pause, so that a flood
+  // costs the server little to read and drop.
+  std::chrono::milliseconds floodPause{100};
   // Presence lists go out at most this often: the newest list stands for a burst of enterings.
   std::chrono::milliseconds presenceInterval{100};
 };
