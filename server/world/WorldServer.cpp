@@ -35,7 +35,8 @@ double steadySeconds() {
 struct Hub {
   Hub(WorldSettings s, const asio::any_io_executor& executor)
       : settings(std::move(s)),
-        presence(executor, settings.presenceInterval, mutex, [this] { sendPresence(); }) {}
+        presence(executor, settings.presenceInterval, settings.presenceBytesPerSecond, mutex,
+                 [this] { return sendPresence(); }) {}
 
   const WorldSettings settings;
   std::mutex mutex;
@@ -45,8 +46,8 @@ struct Hub {
   PresenceSchedule presence;
 
   void deliver(const std::vector<WorldRoom::Outgoing>& out);
-  // The newest presence list, to every connection.
-  void sendPresence();
+  // The newest presence list, to every connection; the bytes queued.
+  std::size_t sendPresence();
 };
 
 // One connection: reads frames on its strand, and writes what the hub queues for it. The
@@ -258,11 +259,12 @@ void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
   }
 }
 
-void Hub::sendPresence() {
+std::size_t Hub::sendPresence() {
   const std::shared_ptr<const std::string> frame = room.presenceFrame();
   for (const auto& [id, session] : sessions) {
     session->queue(frame, true);
   }
+  return frame->size() * sessions.size();
 }
 
 }  // namespace

@@ -31,4 +31,7 @@ struct WorldSettings {
   std::chrono::milliseconds floodPause{100};
   // Presence lists go out at most this often: the newest list stands for a burst of enterings.
   std::chrono::milliseconds presenceInterval{100};
+  // And no more often than this many bytes of lists a second allow, counted over every
+  // connection: in a world of a thousand players one round of lists is some 40 MB.
+  std::size_t presenceBytesPerSecond = 64 * 1024 * 1024;
 };

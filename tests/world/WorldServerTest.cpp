@@ -346,18 +346,33 @@ TEST(WorldServer, WhatAConnectionSendsPastItsLimitsIsDropped) {
 }
 
 TEST(WorldServer, ABurstOfEnteringsWaitsForTheNextList) {
-  // An interval longer than the test: after the observer's own list no other list comes.
-  ScopedWorld world([](WorldSettings& s) { s.presenceInterval = std::chrono::hours(1); });
-  auto observer = entered(world, "主城", "o");
-  std::vector<std::unique_ptr<WorldClient>> players;
-  for (int i = 0; i < 30; ++i) {
-    players.push_back(std::make_unique<WorldClient>(world.port()));
-    const std::string name = "p" + std::to_string(i);
-    // The leave shows that the server has handled the entering.
-    ASSERT_TRUE(players.back()->sendRaw(frameOf(0, "主城", name) + frameOf(2, "主城", name)));
-    const auto next = observer->receive();
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->msgtype(), 2) << next->msg();
-    EXPECT_EQ(next->msg(), name);
+  // After the observer's own list no other list comes while the test lasts: the gap is longer,
+  // set as the interval or made by the bytes the first list cost.
+  const struct {
+    const char* what;
+    std::chrono::milliseconds interval;
+    std::size_t bytesPerSecond;
+  } cases[] = {
+      {"an interval of an hour", std::chrono::hours(1), WorldSettings{}.presenceBytesPerSecond},
+      {"a budget of a byte a second", std::chrono::milliseconds(1), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedWorld world([&](WorldSettings& s) {
+      s.presenceInterval = c.interval;
+      s.presenceBytesPerSecond = c.bytesPerSecond;
+    });
+    auto observer = entered(world, "主城", "o");
+    std::vector<std::unique_ptr<WorldClient>> players;
+    for (int i = 0; i < 30; ++i) {
+      players.push_back(std::make_unique<WorldClient>(world.port()));
+      const std::string name = "p" + std::to_string(i);
+      // The leave shows that the server has handled the entering.
+      ASSERT_TRUE(players.back()->sendRaw(frameOf(0, "主城", name) + frameOf(2, "主城", name)));
+      const auto next = observer->receive();
+      ASSERT_TRUE(next);
+      EXPECT_EQ(next->msgtype(), 2) << next->msg();
+      EXPECT_EQ(next->msg(), name);
+    }
   }
 }
