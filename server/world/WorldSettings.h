@@ -23,9 +23,10 @@ struct WorldSettings {
   // The longest movement text relayed: a nickname of 12 characters and four numbers.
   std::size_t maxMovement = 160;
   // What one connection may send; the excess is dropped. A player taps a few times a second
-  // and announces itself once per presence list; it enters a world when it changes pages.
+  // and announces itself once per presence list; it enters a world when it changes pages, twice
+  // on leaving the realm.
   TokenBucket::Rate movements{20, 10};
-  TokenBucket::Rate enterings{1, 4};
+  TokenBucket::Rate enterings{2, 8};
   // A connection that sent past its limits is read again only after this pause, so that a flood
   // costs the server little to read and drop.
   std::chrono::milliseconds floodPause{100};

@@ -300,9 +300,11 @@ TEST(WorldServer, WhatAConnectionSendsPastItsLimitsIsDropped) {
     }
     return all;
   };
+  // x has entered once, so of these the burst's first less one pass: the last of them (the
+  // burst is even) goes back to the main city, the last of all into the realm.
+  ASSERT_EQ(static_cast<int>(limits.enterings.burst) % 2, 0);
   std::string enterings;
-  // x has entered once; eight more enterings alternate, the last into the realm.
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 2 * limits.enterings.burst; ++i) {
     enterings += frameOf(0, i % 2 == 0 ? "主城" : "灵界", "x");
   }
   struct Case {
@@ -316,7 +318,6 @@ TEST(WorldServer, WhatAConnectionSendsPastItsLimitsIsDropped) {
       {"a movement one byte longer", movement(limits.maxMovement + 1), 0, "灵界"},
       {"movements past the burst", repeated(movement(20), 3 * limits.movements.burst),
        static_cast<std::size_t>(limits.movements.burst), "灵界"},
-      // The burst's last entering went back to the main city.
       {"enterings past the burst", enterings, 0, "主城"},
   };
   for (const Case& c : cases) {
