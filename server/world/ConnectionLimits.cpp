@@ -24,6 +24,10 @@ bool ConnectionLimits::admit(const Message& message, double now) {
       }
       return true;
     default:
+      if (!others_.take(settings_.others, now)) {
+        dropped("frames of other types too frequent", now);
+        return false;
+      }
       return true;
   }
 }

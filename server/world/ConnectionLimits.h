@@ -10,8 +10,9 @@
 class Message;
 
 // What one connection may send on to the room: movements of a bounded length at a bounded
-// rate, and a few enterings a second. The excess is dropped; the drops are logged at most once
-// per interval, with their count, so that a flood does not flood the log too.
+// rate, a few enterings a second, and as few of its other frames. The excess is dropped; the drops
+// are logged at most once per interval, with their count, so that a flood does not flood the log
+// too.
 class ConnectionLimits {
  public:
   ConnectionLimits(const WorldSettings& settings, std::uint64_t connection)
@@ -31,6 +32,7 @@ class ConnectionLimits {
   const std::uint64_t connection_;
   TokenBucket movements_;
   TokenBucket enterings_;
+  TokenBucket others_;
   bool dropping_ = false;
   std::size_t unlogged_ = 0;
   double loggedAt_ = -kLogInterval;

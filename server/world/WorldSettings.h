@@ -27,6 +27,9 @@ struct WorldSettings {
   // on leaving the realm.
   TokenBucket::Rate movements{20, 10};
   TokenBucket::Rate enterings{2, 8};
+  // Leaves and frames of the types the room does not act on: each costs a log line or a
+  // departure notice to everyone, and a player sends a leave at most once per entering.
+  TokenBucket::Rate others{2, 8};
   // A connection that sent past its limits is read again only after this pause, so that a flood
   // costs the server little to read and drop.
   std::chrono::milliseconds floodPause{100};

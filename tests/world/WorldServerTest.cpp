@@ -346,6 +346,32 @@ TEST(WorldServer, WhatAConnectionSendsPastItsLimitsIsDropped) {
   }
 }
 
+TEST(WorldServer, LeavesPastTheirBurstAreDropped) {
+  // Enterings are let through here, so that each leave that passes is a departure.
+  WorldSettings limits;
+  limits.others.perSecond = 1e-6;
+  ScopedWorld world([&](WorldSettings& s) {
+    s.enterings = {1e9, 1e9};
+    s.others = limits.others;
+  });
+  auto observer = entered(world, "灵界", "o");
+  auto x = entered(world, "主城", "x");
+  std::string bytes;
+  for (int i = 0; i < 2 * limits.others.burst; ++i) {
+    bytes += frameOf(2, "主城", "x") + frameOf(0, "主城", "x");
+  }
+  // Into the realm, then a frame that closes the connection: the last departure is the realm's.
+  bytes += frameOf(0, "灵界", "x") + lengthBytes(100000);
+  ASSERT_TRUE(x->sendRaw(bytes));
+  int departures = 0;
+  std::optional<Message> next;
+  while ((next = observer->receiveType(2)) && next->map() != "灵界") {
+    ++departures;
+  }
+  ASSERT_TRUE(next);
+  EXPECT_EQ(departures, limits.others.burst);
+}
+
 TEST(WorldServer, ABurstOfEnteringsWaitsForTheNextList) {
   // After the observer's own list no other list comes while the test lasts: the gap is longer,
   // set as the interval or made by the bytes the first list cost.
