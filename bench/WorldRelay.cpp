@@ -539,16 +539,15 @@ struct Flood {
     return socket;
   }
 
-  // One connection that enters the realm as name, then writes what next gives, frames
-  // frames at a time, as fast as the server takes them until the flood stops.
-  void write(unsigned short port, const std::string& name, int frames,
-             std::function<std::string(long long)> next) {
+  // One connection that enters the realm as name, then writes batch, which holds frames
+  // frames, again and again as fast as the server takes it until the flood stops.
+  void write(unsigned short port, const std::string& name, int frames, std::string batch) {
     tcp::socket& socket = open(port);
     asio::write(socket, asio::buffer(worldFrame(0, "灵界", name)));
-    writers.emplace_back([this, &socket, frames, next = std::move(next)] {
-      for (long long sent = 0; running; sent += frames) {
+    writers.emplace_back([this, &socket, frames, batch = std::move(batch)] {
+      while (running) {
         boost::system::error_code error;
-        asio::write(socket, asio::buffer(next(sent)), error);
+        asio::write(socket, asio::buffer(batch), error);
         if (error) {
           return;
         }
@@ -594,7 +593,7 @@ Beside movementFlood(Flood& flood, bool hostile, std::size_t length, int readers
               std::string text = "f,1.5,-2,0.25,3";
               text.resize(std::max(text.size(), length), '0');
               const std::string batch = repeat(worldFrame(1, "灵界", text), 16);
-              flood.write(port, "f", 16, [batch](long long) { return batch; });
+              flood.write(port, "f", 16, batch);
             }
             flood.begin();
           },
@@ -609,7 +608,7 @@ Beside enteringFlood(Flood& flood, bool hostile, int readers) {
             if (hostile) {
               const std::string batch =
                   repeat(worldFrame(0, "主城", "f") + worldFrame(0, "灵界", "f"), 8);
-              flood.write(port, "f", 16, [batch](long long) { return batch; });
+              flood.write(port, "f", 16, batch);
             }
             flood.begin();
           },
