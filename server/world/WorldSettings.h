@@ -19,7 +19,7 @@ struct WorldSettings {
   std::size_t sendQueueLimit = 1024 * 1024;
   // The kernel's send buffer of each connection. Left to itself it grows to megabytes on a
   // fast link, and every connection that stops reading makes the server copy that much.
-  std::size_t socketSendBuffer = 64 * 1024;
+  std::size_t socketSendBuffer = 16 * 1024;
   // The longest movement text relayed: a nickname of 12 characters and four numbers.
   std::size_t maxMovement = 160;
   // What one connection may send; the excess is dropped. A player taps a few times a second
