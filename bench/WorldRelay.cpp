@@ -4,18 +4,27 @@
 // minimal Boost.Asio broadcast of the same frames. Not a test: run it by hand and read the
 // figures.
 //
+// With --flood, an honest pair moving 10 times a second is measured alone and then beside each
+// hostile load (movements small, of 4 KB and of 60 KB as fast as one connection sends them;
+// enterings alternating between the worlds; 5,000 connections that never read; 50 connections
+// writing 8 KiB of frames at once), each on a fresh server, with the process's CPU use and
+// what the flood achieved.
+//
 //   lingqi-world-relay [--seconds S] [--warmup S] [--runs N] [--client-threads N]
 //                      [--players N --rate R]
+//                      [--flood all|movements|movements-4k|movements-60k|enterings|stalled|8k]
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +52,8 @@ struct Options {
   // A single scenario instead of the two standard ones, when players is set.
   int players = 0;
   double rate = 1;
+  // A flood mode, or "all", instead of the relay scenarios.
+  std::string flood;
 };
 
 struct Scenario {
@@ -152,10 +163,15 @@ class Broadcast {
   std::thread thread_;
 };
 
-// What every client records while the measurement runs.
+// What every client records while the measurement runs. Movements and departures of the
+// flooding connections (named "f...") are counted apart from the players' own.
 struct Tally {
   std::atomic<bool> measuring{false};
   std::atomic<long long> deliveries{0};
+  std::atomic<long long> bytes{0};
+  std::atomic<long long> floodMovements{0};
+  std::atomic<long long> floodDepartures{0};
+  std::atomic<int> cutOff{0};
   std::mutex mutex;
   std::vector<float> latenciesMs;
 };
@@ -164,11 +180,13 @@ struct Tally {
 // sixth piece, and records the latency of every movement it receives.
 class Player : public std::enable_shared_from_this<Player> {
  public:
-  Player(asio::io_context& io, int number, Clock::duration period, Tally& tally)
+  Player(asio::io_context& io, std::string id, Clock::duration period, Tally& tally,
+         Clock::duration readPause = {})
       : socket_(asio::make_strand(io)),
         timer_(socket_.get_executor()),
-        id_("p" + std::to_string(number)),
+        id_(std::move(id)),
         period_(period),
+        readPause_(readPause),
         tally_(tally) {}
 
   void connect(unsigned short port) {
@@ -240,6 +258,8 @@ class Player : public std::enable_shared_from_this<Player> {
         [self = shared_from_this()](boost::system::error_code error, std::size_t count) {
           if (!error) {
             self->onRead(count);
+          } else if (!self->stopped_) {
+            ++self->tally_.cutOff;
           }
         });
   }
@@ -247,6 +267,9 @@ class Player : public std::enable_shared_from_this<Player> {
     filled_ += count;
     std::size_t used = 0;
     const bool measuring = tally_.measuring.load(std::memory_order_relaxed);
+    if (measuring) {
+      tally_.bytes.fetch_add(static_cast<long long>(count), std::memory_order_relaxed);
+    }
     long long delivered = 0;
     for (;;) {
       const ProtobufEncoding::Frame frame =
@@ -255,13 +278,20 @@ class Player : public std::enable_shared_from_this<Player> {
         break;
       }
       used += frame.size;
+      const std::string& text = frame.message.msg();
       if (frame.message.msgtype() == 0) {
-        countPlayers(frame.message.msg());
+        countPlayers(text);
+      }
+      if (frame.message.msgtype() == 2 && text.starts_with('f')) {
+        ++tally_.floodDepartures;
       }
       if (frame.message.msgtype() != 1 || !measuring) {
         continue;
       }
-      const std::string& text = frame.message.msg();
+      if (text.starts_with('f')) {
+        tally_.floodMovements.fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
       const long long sent = std::atoll(text.c_str() + text.rfind(',') + 1);
       latencies_.push_back(static_cast<float>(monotonicNs() - sent) / 1e6f);
       ++delivered;
@@ -270,7 +300,17 @@ class Player : public std::enable_shared_from_this<Player> {
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
               buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
     filled_ -= used;
-    read();
+    if (readPause_ == Clock::duration{}) {
+      read();
+      return;
+    }
+    // A slow reader, which never moves, so the timer is free.
+    timer_.expires_after(readPause_);
+    timer_.async_wait([self = shared_from_this()](boost::system::error_code error) {
+      if (!error && !self->stopped_) {
+        self->read();
+      }
+    });
   }
 
   // A presence list from the world server, or another player's entering echoed by the
@@ -293,6 +333,7 @@ class Player : public std::enable_shared_from_this<Player> {
   asio::steady_timer timer_;
   std::string id_;
   Clock::duration period_;
+  Clock::duration readPause_;
   Clock::time_point next_;
   Tally& tally_;
   std::deque<std::string> waiting_;
@@ -307,7 +348,14 @@ class Player : public std::enable_shared_from_this<Player> {
 struct Result {
   double deliveriesPerSecond = 0;
   double p50 = 0, p90 = 0, p99 = 0, max = 0;
+  double cpu = 0;  // the process's CPU time over the measurement, in cores
 };
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 double percentile(std::vector<float>& sorted, double p) {
   if (sorted.empty()) {
@@ -317,8 +365,15 @@ double percentile(std::vector<float>& sorted, double p) {
   return sorted[at];
 }
 
+// What runs beside the players while they are measured: started once they know each other,
+// stopped after the measurement.
+struct Beside {
+  std::function<void(unsigned short port)> start;
+  std::function<void()> stop;
+};
+
 Result measure(unsigned short port, const std::function<int()>& accepted, const Scenario& scenario,
-               const Options& options) {
+               const Options& options, const Beside& beside = {}) {
   Tally tally;
   // One event loop per client thread, so the clients do not contend for one.
   std::vector<std::unique_ptr<asio::io_context>> loops;
@@ -333,7 +388,8 @@ Result measure(unsigned short port, const std::function<int()>& accepted, const 
       std::chrono::duration<double>(1.0 / scenario.rate));
   std::vector<std::shared_ptr<Player>> players;
   for (int i = 0; i < scenario.players; ++i) {
-    players.push_back(std::make_shared<Player>(*loops[i % loops.size()], i, period, tally));
+    players.push_back(
+        std::make_shared<Player>(*loops[i % loops.size()], "p" + std::to_string(i), period, tally));
     players.back()->connect(port);
   }
   // The broadcast relays each entering only to the connections it has accepted by then.
@@ -352,6 +408,9 @@ Result measure(unsigned short port, const std::function<int()>& accepted, const 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (beside.start) {
+    beside.start(port);
+  }
   const Clock::time_point start = Clock::now() + std::chrono::milliseconds(100);
   for (int i = 0; i < scenario.players; ++i) {
     // Spread the players' moves evenly over one period.
@@ -361,9 +420,14 @@ Result measure(unsigned short port, const std::function<int()>& accepted, const 
                                             std::chrono::duration<double>(options.warmup)));
   tally.measuring = true;
   const Clock::time_point begin = Clock::now();
+  const double cpuBegin = processCpuSeconds();
   std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
   tally.measuring = false;
   const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+  const double cpu = (processCpuSeconds() - cpuBegin) / elapsed;
+  if (beside.stop) {
+    beside.stop();
+  }
   for (const auto& player : players) {
     player->stop();
   }
@@ -378,6 +442,7 @@ Result measure(unsigned short port, const std::function<int()>& accepted, const 
   result.p90 = percentile(tally.latenciesMs, 0.90);
   result.p99 = percentile(tally.latenciesMs, 0.99);
   result.max = tally.latenciesMs.empty() ? 0 : tally.latenciesMs.back();
+  result.cpu = cpu;
   return result;
 }
 
@@ -394,8 +459,297 @@ Result medianOf(const std::vector<Result>& runs) {
     }
     return median(values);
   };
-  return {pick(&Result::deliveriesPerSecond), pick(&Result::p50), pick(&Result::p90),
-          pick(&Result::p99), pick(&Result::max)};
+  return {pick(&Result::deliveriesPerSecond),
+          pick(&Result::p50),
+          pick(&Result::p90),
+          pick(&Result::p99),
+          pick(&Result::max),
+          pick(&Result::cpu)};
+}
+
+// A slow reader pauses this long after each read of at most 64 KiB: some 30 MB/s at most.
+constexpr Clock::duration kSlowReading = std::chrono::milliseconds(2);
+
+// Floods beside an honest pair: each mode is one hostile load started once the pair knows each
+// other, with its own readers where the load is fanned out to them, and figures of its own.
+struct Flood {
+  asio::io_context io;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::vector<std::thread> loops;
+  std::vector<std::thread> writers;
+  std::atomic<bool> running{true};
+  std::atomic<long long> framesSent{0};
+  std::vector<std::shared_ptr<Player>> readers;
+  std::vector<std::unique_ptr<tcp::socket>> sockets;
+  Tally tally;
+  Tally slowTally;  // the slow readers'
+  Clock::time_point began;
+  double seconds = 0;
+  // Readers closed by the server while the flood ran.
+  int cutOff = 0;
+  int slowCutOff = 0;
+  long long lastMovements = 0;
+
+  Flood() : work(asio::make_work_guard(io)) {
+    for (int i = 0; i < 4; ++i) {
+      loops.emplace_back([this] { io.run(); });
+    }
+  }
+  ~Flood() {
+    running = false;
+    for (std::thread& writer : writers) {
+      writer.join();
+    }
+    for (const auto& reader : readers) {
+      reader->stop();
+    }
+    sockets.clear();
+    work.reset();
+    io.stop();
+    for (std::thread& loop : loops) {
+      loop.join();
+    }
+  }
+
+  // Readers in the realm that never move, each entered before this returns; each waits
+  // pause after every read.
+  void addReaders(unsigned short port, int count, Clock::duration pause, Tally& into) {
+    for (int i = 0; i < count; ++i) {
+      readers.push_back(std::make_shared<Player>(io, "r" + std::to_string(readers.size()),
+                                                 Clock::duration(1), into, pause));
+      readers.back()->connect(port);
+      readers.back()->enter();
+    }
+    const Clock::time_point patience = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < patience &&
+           std::any_of(readers.begin(), readers.end(),
+                       [](const auto& r) { return r->knownPlayers.load() == 0; })) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  tcp::socket& open(unsigned short port, int receiveBuffer = 0) {
+    sockets.push_back(std::make_unique<tcp::socket>(io));
+    tcp::socket& socket = *sockets.back();
+    socket.open(tcp::v4());
+    if (receiveBuffer > 0) {
+      socket.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
+    }
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    return socket;
+  }
+
+  // One connection that enters the realm as name, then writes batch, which holds frames
+  // frames, again and again as fast as the server takes it until the flood stops.
+  void write(unsigned short port, const std::string& name, int frames, std::string batch) {
+    tcp::socket& socket = open(port);
+    asio::write(socket, asio::buffer(worldFrame(0, "灵界", name)));
+    writers.emplace_back([this, &socket, frames, batch = std::move(batch)] {
+      while (running) {
+        boost::system::error_code error;
+        asio::write(socket, asio::buffer(batch), error);
+        if (error) {
+          return;
+        }
+        framesSent += frames;
+      }
+    });
+  }
+
+  void begin() {
+    tally.measuring = true;
+    slowTally.measuring = true;
+    began = Clock::now();
+  }
+  void end() {
+    tally.measuring = false;
+    slowTally.measuring = false;
+    seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    cutOff = tally.cutOff.load();
+    slowCutOff = slowTally.cutOff.load();
+    running = false;
+  }
+  double perSecond(long long count) const { return static_cast<double>(count) / seconds; }
+  double megabytes() const {
+    return static_cast<double>(tally.bytes.load() + slowTally.bytes.load()) / 1e6;
+  }
+};
+
+std::string repeat(const std::string& frame, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) {
+    all += frame;
+  }
+  return all;
+}
+
+// Readers, half of them slow, and with hostile one connection that sends movements of the
+// given text length as fast as it can.
+Beside movementFlood(Flood& flood, bool hostile, std::size_t length, int readers) {
+  return {[&flood, hostile, length, readers](unsigned short port) {
+            flood.addReaders(port, readers / 2, {}, flood.tally);
+            flood.addReaders(port, readers - readers / 2, kSlowReading, flood.slowTally);
+            if (hostile) {
+              std::string text = "f,1.5,-2,0.25,3";
+              text.resize(std::max(text.size(), length), '0');
+              const std::string batch = repeat(worldFrame(1, "灵界", text), 16);
+              flood.write(port, "f", 16, batch);
+            }
+            flood.begin();
+          },
+          [&flood] { flood.end(); }};
+}
+
+// Readers, and with hostile one connection that enters the realm and the main city in turn as
+// fast as it can.
+Beside enteringFlood(Flood& flood, bool hostile, int readers) {
+  return {[&flood, hostile, readers](unsigned short port) {
+            flood.addReaders(port, readers, {}, flood.tally);
+            if (hostile) {
+              const std::string batch =
+                  repeat(worldFrame(0, "主城", "f") + worldFrame(0, "灵界", "f"), 8);
+              flood.write(port, "f", 16, batch);
+            }
+            flood.begin();
+          },
+          [&flood] { flood.end(); }};
+}
+
+// Connections that enter the realm and never read.
+Beside stalledReaders(Flood& flood, int connections) {
+  return {[&flood, connections](unsigned short port) {
+            for (int i = 0; i < connections; ++i) {
+              tcp::socket& socket = flood.open(port, 4096);
+              asio::write(socket, asio::buffer(worldFrame(0, "灵界", "f" + std::to_string(i))));
+            }
+            flood.begin();
+          },
+          [&flood] { flood.end(); }};
+}
+
+// Connections that each write exactly 8 KiB of whole frames at once (an entering and
+// movements); when the flood stops, each moves once more, then closes, and a reader counts the
+// last movements relayed and the departures announced.
+Beside eightKiBFrames(Flood& flood, int connections) {
+  return {[&flood, connections](unsigned short port) {
+            flood.addReaders(port, 1, {}, flood.tally);
+            for (int i = 0; i < connections; ++i) {
+              const std::string name = "f" + std::to_string(i);
+              std::string bytes = worldFrame(0, "灵界", name);
+              const std::string movement = worldFrame(1, "灵界", name + ",1,2,3,4");
+              while (bytes.size() + movement.size() < 8192 - 40) {
+                bytes += movement;
+              }
+              std::string last = name + ",1,2,3,";
+              while (bytes.size() + worldFrame(1, "灵界", last).size() < 8192) {
+                last += '0';
+              }
+              bytes += worldFrame(1, "灵界", last);
+              if (bytes.size() != 8192) {
+                std::fprintf(stderr, "8 KiB flood: %zu bytes\n", bytes.size());
+              }
+              asio::write(flood.open(port), asio::buffer(bytes));
+            }
+            flood.begin();
+          },
+          [&flood, connections] {
+            flood.end();
+            const long long before = flood.tally.floodMovements.load();
+            flood.tally.measuring = true;
+            for (std::size_t i = 0; i < flood.sockets.size(); ++i) {
+              boost::system::error_code ignored;
+              const std::string name = "f" + std::to_string(i);
+              asio::write(*flood.sockets[i], asio::buffer(worldFrame(1, "灵界", name + ",9,9,0,0")),
+                          ignored);
+            }
+            const auto waitFor = [](const std::atomic<long long>& count, long long wanted) {
+              const Clock::time_point patience = Clock::now() + std::chrono::seconds(3);
+              while (Clock::now() < patience && count.load() < wanted) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+            };
+            waitFor(flood.tally.floodMovements, before + connections);
+            flood.tally.measuring = false;
+            flood.lastMovements = flood.tally.floodMovements.load() - before;
+            for (const auto& socket : flood.sockets) {
+              boost::system::error_code ignored;
+              socket->close(ignored);
+            }
+            waitFor(flood.tally.floodDepartures, connections);
+          }};
+}
+
+// The honest pair alone, then beside each flood on a fresh server.
+int runFloods(const Options& options, const std::string& only) {
+  const Scenario pair{2, 10};
+  const auto onServer = [&](const Beside& beside) {
+    WorldSettings settings;
+    settings.port = 0;
+    WorldServer server(settings);
+    std::string error;
+    if (!server.start(error)) {
+      std::fprintf(stderr, "lingqi-world-relay: %s\n", error.c_str());
+      std::exit(1);
+    }
+    return measure(
+        server.port(), [] { return 2; }, pair, options, beside);
+  };
+  std::printf("%-26s %9s %8s %8s %8s %6s  %s\n", "honest pair at 10/s beside", "moves/s", "p50 ms",
+              "p99 ms", "max ms", "cpu", "readers, and what the flood did");
+  const auto row = [](const std::string& name, const Result& r, const std::string& figures) {
+    std::printf("%-26s %9.1f %8.2f %8.2f %8.2f %6.2f  %s\n", name.c_str(), r.deliveriesPerSecond,
+                r.p50, r.p99, r.max, r.cpu, figures.c_str());
+  };
+  row("no flood", onServer({}), "");
+  const auto wanted = [&](const char* mode) { return only == "all" || only == mode; };
+  char figures[256];
+  // Each mode with its readers alone, then with the flood.
+  for (const auto& [mode, length] :
+       {std::pair{"movements", std::size_t{15}}, std::pair{"movements-4k", std::size_t{4000}},
+        std::pair{"movements-60k", std::size_t{60000}}}) {
+    for (const bool hostile : {false, true}) {
+      if (!wanted(mode)) {
+        continue;
+      }
+      Flood flood;
+      const int readers = 20;
+      const Result r = onServer(movementFlood(flood, hostile, length, readers));
+      std::snprintf(
+          figures, sizeof figures,
+          "%d readers; sent %.0f/s, relayed %.0f/s to each reader, %.1f MB in all; cut "
+          "off %d of %d readers, %d of %d slow ones",
+          readers, flood.perSecond(flood.framesSent),
+          flood.perSecond(flood.tally.floodMovements + flood.slowTally.floodMovements) / readers,
+          flood.megabytes(), flood.cutOff, readers / 2, flood.slowCutOff, readers - readers / 2);
+      row(std::string(mode) + (hostile ? "" : ", quiet"), r, figures);
+    }
+  }
+  for (const bool hostile : {false, true}) {
+    if (!wanted("enterings")) {
+      break;
+    }
+    Flood flood;
+    const Result r = onServer(enteringFlood(flood, hostile, 1000));
+    std::snprintf(figures, sizeof figures,
+                  "1000 readers; sent %.0f enterings/s; %.1f MB delivered to the readers in %.1f s",
+                  flood.perSecond(flood.framesSent), flood.megabytes(), flood.seconds);
+    row(hostile ? "enterings" : "enterings, quiet", r, figures);
+  }
+  if (wanted("stalled")) {
+    Flood flood;
+    const Result r = onServer(stalledReaders(flood, 5000));
+    row("stalled", r, "5000 connections entered the realm and never read");
+  }
+  if (wanted("8k")) {
+    Flood flood;
+    const Result r = onServer(eightKiBFrames(flood, 50));
+    std::snprintf(figures, sizeof figures,
+                  "1 reader; 50 connections wrote 8192 bytes each; then of 50 last movements %lld "
+                  "relayed, of 50 closes %lld announced",
+                  flood.lastMovements, flood.tally.floodDepartures.load());
+    row("8k", r, figures);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -406,7 +760,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const double value = std::atof(argv[i + 1]);
-    if (flag == "--seconds") {
+    if (flag == "--flood") {
+      options.flood = argv[i + 1];
+    } else if (flag == "--seconds") {
       options.seconds = value;
     } else if (flag == "--warmup") {
       options.warmup = value;
@@ -425,6 +781,9 @@ int main(int argc, char** argv) {
   }
   raiseDescriptorLimit();
   spdlog::set_level(spdlog::level::warn);
+  if (!options.flood.empty()) {
+    return runFloods(options, options.flood);
+  }
 
   std::vector<Scenario> scenarios = {{100, 10}, {1000, 1}};
   if (options.players > 1) {

@@ -108,13 +108,7 @@ std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message
   }
   player.map = map;
   spdlog::info("connection {}: {} entered {}", from, nickName, map);
-  Outgoing list;
-  for (const auto& [id, other] : players) {
-    list.to.push_back(id);
-  }
-  list.frame = frameOf(Enter, "", presenceList());
-  list.presence = true;
-  out.push_back(std::move(list));
+  out.push_back({{}, nullptr, true});
   return out;
 }
 
@@ -185,6 +179,10 @@ std::vector<WorldRoom::Connection> WorldRoom::inRealmBut(Connection id) const {
     }
   }
   return to;
+}
+
+std::shared_ptr<const std::string> WorldRoom::presenceFrame() const {
+  return frameOf(Enter, "", presenceList());
 }
 
 std::string WorldRoom::presenceList() const {

@@ -18,11 +18,12 @@ class WorldRoom {
  public:
   using Connection = std::uint64_t;
 
-  // One frame for a set of connections, encoded once.
+  // One frame for a set of connections, encoded once; or, with presence set and nothing else,
+  // news that the presence list has changed, for the caller to send the newest list to every
+  // connection when it sees fit (a burst of enterings needs only the last).
   struct Outgoing {
     std::vector<Connection> to;
     std::shared_ptr<const std::string> frame;
-    // A presence list, which a newer one may replace while it still waits to be sent.
     bool presence = false;
   };
 
@@ -36,6 +37,8 @@ class WorldRoom {
 
   // The presence list: a JSON array of {"nickName","map"}, in the order players connected.
   std::string presenceList() const;
+  // The presence list as the frame that carries it, to every connection.
+  std::shared_ptr<const std::string> presenceFrame() const;
   std::size_t connections() const { return players.size(); }
 
  private:

@@ -1,7 +1,10 @@
 #include "world/WorldServer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "common/IoThreads.h"
 #include "realtime/ProtobufEncoding.h"
 #include "world/Asio.h"
+#include "world/ConnectionLimits.h"
+#include "world/PresenceSchedule.h"
 #include "world/WorldRoom.h"
 
 namespace asio = boost::asio;
@@ -21,15 +26,28 @@ namespace {
 
 class Session;
 
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // What the sessions share: the room, the live sessions by connection, and the settings.
+// Presence lists go out on their own schedule; everything else the room causes at once.
 struct Hub {
-  WorldSettings settings;
+  Hub(WorldSettings s, const asio::any_io_executor& executor)
+      : settings(std::move(s)),
+        presence(executor, settings.presenceInterval, settings.presenceBytesPerSecond, mutex,
+                 [this] { return sendPresence(); }) {}
+
+  const WorldSettings settings;
   std::mutex mutex;
   WorldRoom room;
   std::unordered_map<WorldRoom::Connection, std::shared_ptr<Session>> sessions;
   WorldRoom::Connection nextId = 1;
+  PresenceSchedule presence;
 
   void deliver(const std::vector<WorldRoom::Outgoing>& out);
+  // The newest presence list, to every connection; the bytes queued.
+  std::size_t sendPresence();
 };
 
 // One connection: reads frames on its strand, and writes what the hub queues for it. The
@@ -37,7 +55,12 @@ struct Hub {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, Hub& hub, WorldRoom::Connection id)
-      : socket_(std::move(socket)), strand_(socket_.get_executor()), hub_(hub), id_(id) {}
+      : socket_(std::move(socket)),
+        strand_(socket_.get_executor()),
+        hub_(hub),
+        id_(id),
+        limits_(hub.settings, id),
+        pause_(strand_) {}
 
   void start() {
     {
@@ -54,12 +77,14 @@ class Session : public std::enable_shared_from_this<Session> {
     if (closing_) {
       return;
     }
-    // A newer presence list replaces one that waits at the end of the queue: the list is the
-    // whole state, and nothing queued after the old one is reordered.
-    if (presence && !waiting_.empty() && waiting_.back().presence) {
-      queuedBytes_ = queuedBytes_ - waiting_.back().frame->size() + frame->size();
-      waiting_.back().frame = frame;
-      return;
+    // A newer presence list replaces one that still waits: the list is the whole state, made
+    // when it was sent, so it goes to the end, after whatever came since the old one. A reader
+    // that lags holds one list, however many were sent.
+    if (presence && waitingList_) {
+      std::shared_ptr<const std::string>& old = waiting_[*waitingList_];
+      queuedBytes_ -= old->size();
+      old = nullptr;
+      waitingList_.reset();
     }
     if (queuedBytes_ + frame->size() > hub_.settings.sendQueueLimit) {
       spdlog::error("connection {}: send queue full, closing", id_);
@@ -68,7 +93,10 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     queuedBytes_ += frame->size();
-    waiting_.push_back({frame, presence});
+    if (presence) {
+      waitingList_ = waiting_.size();
+    }
+    waiting_.push_back(frame);
     if (!writing_) {
       writing_ = true;
       asio::post(strand_, [self = shared_from_this()] { self->write(); });
@@ -76,14 +104,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
-  struct Waiting {
-    std::shared_ptr<const std::string> frame;
-    bool presence = false;
-  };
-
+  // The buffer keeps its size as the room to read into; filled_ bytes at its front wait for the
+  // rest of their frame. It grows while a long frame arrives, up to one frame and one read.
   void read() {
-    if (buffer_.size() - filled_ < 4096) {
-      buffer_.resize(buffer_.size() * 2);
+    if (buffer_.size() - filled_ < kReadSize) {
+      buffer_.resize(filled_ + kReadSize);
     }
     socket_.async_read_some(
         asio::buffer(buffer_.data() + filled_, buffer_.size() - filled_),
@@ -119,11 +144,22 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       }
       used += frame.size;
+      if (!limits_.admit(frame.message, steadySeconds())) {
+        continue;
+      }
       std::lock_guard lock(hub_.mutex);
       hub_.deliver(hub_.room.receive(id_, frame.message));
     }
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(used));
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
     filled_ -= used;
+    if (limits_.dropping()) {
+      // Reading a flood only to drop it would keep this thread from the others' frames.
+      pause_.expires_after(hub_.settings.floodPause);
+      pause_.async_wait(asio::bind_executor(
+          strand_, [self = shared_from_this()](boost::system::error_code) { self->read(); }));
+      return;
+    }
     read();
   }
 
@@ -135,10 +171,13 @@ class Session : public std::enable_shared_from_this<Session> {
       }
       inFlight_.assign(waiting_.begin(), waiting_.end());
       waiting_.clear();
+      waitingList_.reset();
     }
     buffers_.clear();
-    for (const Waiting& waiting : inFlight_) {
-      buffers_.emplace_back(waiting.frame->data(), waiting.frame->size());
+    for (const auto& frame : inFlight_) {
+      if (frame) {
+        buffers_.emplace_back(frame->data(), frame->size());
+      }
     }
     asio::async_write(
         socket_, buffers_,
@@ -186,22 +225,32 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::strand<tcp::socket::executor_type> strand_;
   Hub& hub_;
   const WorldRoom::Connection id_;
-  std::vector<char> buffer_ = std::vector<char>(8192);
+  ConnectionLimits limits_;
+  asio::steady_timer pause_;
+  static constexpr std::size_t kReadSize = 8192;
+  std::vector<char> buffer_ = std::vector<char>(kReadSize);
   std::size_t filled_ = 0;
 
   std::mutex queueMutex_;
-  std::deque<Waiting> waiting_;
+  // Frames to send; a replaced presence list stays as an empty pointer.
+  std::deque<std::shared_ptr<const std::string>> waiting_;
+  // Where the presence list not yet sent waits, if one does.
+  std::optional<std::size_t> waitingList_;
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;
   bool closing_ = false;
   bool closed_ = false;
   // Strand only: the frames of the write under way.
-  std::vector<Waiting> inFlight_;
+  std::vector<std::shared_ptr<const std::string>> inFlight_;
   std::vector<asio::const_buffer> buffers_;
 };
 
 void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
   for (const WorldRoom::Outgoing& outgoing : out) {
+    if (outgoing.presence) {
+      presence.changed();
+      continue;
+    }
     for (const WorldRoom::Connection id : outgoing.to) {
       if (const auto found = sessions.find(id); found != sessions.end()) {
         found->second->queue(outgoing.frame, outgoing.presence);
@@ -210,17 +259,30 @@ void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
   }
 }
 
+std::size_t Hub::sendPresence() {
+  const std::shared_ptr<const std::string> frame = room.presenceFrame();
+  for (const auto& [id, session] : sessions) {
+    session->queue(frame, true);
+  }
+  return frame->size() * sessions.size();
+}
+
 }  // namespace
 
 struct WorldServer::State {
-  Hub hub;
+  explicit State(WorldSettings settings) : hub(std::move(settings), io.get_executor()) {}
+
   asio::io_context io;
+  Hub hub;
   tcp::acceptor acceptor{io};
   AcceptLoop accepting{acceptor, [this] { return asio::any_io_executor(asio::make_strand(io)); },
                        spdlog::default_logger(),
                        [this](tcp::socket socket) {
                          boost::system::error_code ignored;
                          socket.set_option(tcp::no_delay(true), ignored);
+                         socket.set_option(asio::socket_base::send_buffer_size(
+                                               static_cast<int>(hub.settings.socketSendBuffer)),
+                                           ignored);
                          WorldRoom::Connection id = 0;
                          {
                            std::lock_guard lock(hub.mutex);
@@ -232,9 +294,8 @@ struct WorldServer::State {
   unsigned short port = 0;
 };
 
-WorldServer::WorldServer(WorldSettings settings) : state_(std::make_unique<State>()) {
-  state_->hub.settings = std::move(settings);
-}
+WorldServer::WorldServer(WorldSettings settings)
+    : state_(std::make_unique<State>(std::move(settings))) {}
 
 WorldServer::~WorldServer() {
   stop();

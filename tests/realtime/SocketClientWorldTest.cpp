@@ -31,7 +31,12 @@ class SocketClientWorld : public RealtimeScene {
     ASSERT_TRUE(b.Connect("127.0.0.1", world.port()));
   }
 
-  ScopedWorld world{[](WorldSettings& s) { s.sendQueueLimit = 256 * 1024; }};
+  // A client that stops reading meets the queue's bound sooner, under long movements sent fast.
+  ScopedWorld world{[](WorldSettings& s) {
+    s.sendQueueLimit = 256 * 1024;
+    s.maxBody = s.maxMovement = 64 * 1024;
+    s.movements = {1e9, 1e9};
+  }};
   SocketClient a;
   SocketClient b;
 };

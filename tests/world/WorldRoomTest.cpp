@@ -40,7 +40,7 @@ class WorldRoomTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(WorldRoom, EnteringSendsThePresenceListToEveryConnection) {
+TEST(WorldRoom, EnteringChangesThePresenceListOfEveryConnection) {
   WorldRoom room;
   room.connect(7);
   room.connect(3);
@@ -48,16 +48,18 @@ TEST(WorldRoom, EnteringSendsThePresenceListToEveryConnection) {
 
   auto out = room.receive(7, message(0, "主城", "a"));
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].to, (Connections{3, 5, 7}));
   EXPECT_TRUE(out[0].presence);
-  EXPECT_EQ(decoded(out[0]).msgtype(), 0);
-  EXPECT_EQ(decoded(out[0]).msg(), R"([{"map":"主城","nickName":"a"}])");
+  EXPECT_EQ(room.presenceList(), R"([{"map":"主城","nickName":"a"}])");
 
   out = room.receive(3, message(0, "灵界", "b"));
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].to, (Connections{3, 5, 7}));
-  EXPECT_EQ(decoded(out[0]).msg(),
-            R"([{"map":"灵界","nickName":"b"},{"map":"主城","nickName":"a"}])");
+  EXPECT_TRUE(out[0].presence);
+  // In the order the players connected.
+  const std::string list = R"([{"map":"灵界","nickName":"b"},{"map":"主城","nickName":"a"}])";
+  EXPECT_EQ(room.presenceList(), list);
+  const WorldRoom::Outgoing sent{{}, room.presenceFrame(), true};
+  EXPECT_EQ(decoded(sent).msgtype(), 0);
+  EXPECT_EQ(decoded(sent).msg(), list);
 }
 
 TEST(WorldRoom, ANicknameHeldByAnotherConnectionIsRefused) {
@@ -169,11 +171,9 @@ TEST_F(WorldRoomTest, GoingBackToTheMainCityIsAFarewellToTheRealmOnly) {
   EXPECT_EQ(decoded(out[0]).msgtype(), 2);
   EXPECT_EQ(decoded(out[0]).map(), "灵界");
   EXPECT_EQ(decoded(out[0]).msg(), "a");
-  EXPECT_EQ(out[1].to, (Connections{1, 2, 3, 4}));
   EXPECT_TRUE(out[1].presence);
-  EXPECT_EQ(decoded(out[1]).msg(),
-            R"([{"map":"主城","nickName":"a"},{"map":"灵界","nickName":"b"},)"
-            R"({"map":"主城","nickName":"c"}])");
+  EXPECT_EQ(room.presenceList(), R"([{"map":"主城","nickName":"a"},{"map":"灵界","nickName":"b"},)"
+                                 R"({"map":"主城","nickName":"c"}])");
   // Going into the realm, staying in it, or staying in the main city: the list only. Leaving
   // the realm with nobody left there to bid farewell is checked after.
   const std::vector<std::pair<Connection, Message>> listOnly = {

@@ -84,7 +84,7 @@ TEST(WorldServer, ABadFrameClosesOnlyItsConnection) {
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"a length over 64 KiB", lengthBytes(64 * 1024 + 1) + std::string(100, 'x')},
+      {"a length past the limit of 512", lengthBytes(513) + std::string(100, 'x')},
       {"a length that is no varint", std::string(10, '\xFF')},
       // Field 1 as a length-delimited field of 5 bytes, with only 1 in the body.
       {"a body that is not a Message", lengthBytes(3) + "\x0A\x05\x01"},
@@ -107,19 +107,19 @@ TEST(WorldServer, ABadFrameClosesOnlyItsConnection) {
   }
 }
 
-TEST(WorldServer, ABodyOfExactly64KiBIsRelayed) {
+TEST(WorldServer, ABodyOfTheLongestAllowedLengthIsRead) {
   ScopedWorld world;
-  auto a = entered(world, "灵界", "a");
-  auto b = entered(world, "灵界", "b");
-  std::string text = "a,1,2,3,4,";
-  // The type (08 01), then tag 22 and a 3-byte length before the text.
-  text.resize(64 * 1024 - 6, 'p');
-  const std::string big = frameOf(1, "", text);
-  ASSERT_EQ(big.size(), 3 + 64 * 1024u);
+  auto a = entered(world, "主城", "a");
+  auto b = entered(world, "主城", "b");
+  // A leave, whose world is not read, padded to the limit: the type (08 02), tag 12 and a
+  // 2-byte length before the world, then 22 01 "a".
+  const std::size_t limit = WorldSettings{}.maxBody;
+  const std::string big = frameOf(2, std::string(limit - 8, 'w'), "a");
+  ASSERT_EQ(big.size(), 2 + limit);
   ASSERT_TRUE(a->sendRaw(big));
-  const auto relayed = b->receiveType(1);
-  ASSERT_TRUE(relayed);
-  EXPECT_EQ(relayed->msg(), text);
+  const auto gone = b->receiveType(2);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->msg(), "a");
 }
 
 TEST(WorldServer, ADuplicateNicknameIsRefused) {
@@ -138,7 +138,12 @@ TEST(WorldServer, ADuplicateNicknameIsRefused) {
 }
 
 TEST(WorldServer, ASlowReceiverIsClosedWithoutHoldingUpTheOthers) {
-  ScopedWorld world([](WorldSettings& s) { s.sendQueueLimit = 256 * 1024; });
+  ScopedWorld world([](WorldSettings& s) {
+    s.sendQueueLimit = 256 * 1024;
+    // Long movements, fast, to fill the queue soon.
+    s.maxBody = s.maxMovement = 64 * 1024;
+    s.movements = {1e9, 1e9};
+  });
   auto sender = entered(world, "灵界", "s");
   auto reader = entered(world, "灵界", "r");
   auto slow = std::make_unique<WorldClient>(world.port(), 4096);
@@ -169,7 +174,10 @@ TEST(WorldServer, ASlowReceiverIsClosedWithoutHoldingUpTheOthers) {
 }
 
 TEST(WorldServer, ALaggingReceiverGetsTheNewestPresenceListInOrder) {
-  ScopedWorld world;
+  ScopedWorld world([](WorldSettings& s) {
+    s.maxBody = 8192;
+    s.presenceInterval = std::chrono::milliseconds(10);
+  });
   auto lagging = std::make_unique<WorldClient>(world.port(), 4096);
   ASSERT_TRUE(lagging->send(0, "主城", "lagging"));
   // Lists far larger than the socket buffers pile up while lagging reads nothing.
@@ -197,4 +205,201 @@ TEST(WorldServer, ALaggingReceiverGetsTheNewestPresenceListInOrder) {
   // The departure keeps its place before the list that names the player again.
   EXPECT_EQ(received[received.size() - 2].msgtype(), 2);
   EXPECT_EQ(received[received.size() - 2].msg(), first);
+}
+
+namespace {
+
+// A movement of a whose frame is size bytes long (23 to 128), numbered so that its text is
+// its own.
+std::string movementFrame(int number, std::size_t size) {
+  for (std::size_t length = 10; length <= 127; ++length) {
+    std::string text = std::to_string(number);
+    text = "a,1,2,3," + std::string(length - 8 - std::min(length - 8, text.size()), '0') + text;
+    std::string frame = frameOf(1, "灵界", text);
+    if (frame.size() == size) {
+      return frame;
+    }
+  }
+  ADD_FAILURE() << "no movement frame of " << size << " bytes";
+  return {};
+}
+
+}  // namespace
+
+TEST(WorldServer, FramesEndingAtEachReadBoundaryAreAllHandled) {
+  // The server reads 8 KiB at a time: whole frames that end just before, at and just after the
+  // end of the first and second reads, written at once and frame by frame.
+  struct Case {
+    std::size_t total;
+    bool oneWrite;
+  };
+  std::vector<Case> cases;
+  for (const std::size_t total : {8191u, 8192u, 8193u, 16383u, 16384u, 16385u}) {
+    cases.push_back({total, true});
+    cases.push_back({total, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.total) + (c.oneWrite ? " bytes in one write" : " bytes"));
+    ScopedWorld world([](WorldSettings& s) { s.movements = {1e9, 1e9}; });
+    auto b = entered(world, "灵界", "b");
+    // a's entering, then movements of 100 bytes, then two that make up the rest.
+    std::vector<std::string> frames = {frameOf(0, "灵界", "a")};
+    std::size_t sum = frames[0].size();
+    while (c.total - sum >= 200) {
+      frames.push_back(movementFrame(static_cast<int>(frames.size()), 100));
+      sum += 100;
+    }
+    const std::size_t rest = c.total - sum;
+    frames.push_back(movementFrame(static_cast<int>(frames.size()), rest / 2));
+    frames.push_back(movementFrame(static_cast<int>(frames.size()), rest - rest / 2));
+    std::string all;
+    for (const std::string& frame : frames) {
+      all += frame;
+    }
+    ASSERT_EQ(all.size(), c.total);
+
+    WorldClient a(world.port());
+    if (c.oneWrite) {
+      ASSERT_TRUE(a.sendRaw(all));
+    } else {
+      for (const std::string& frame : frames) {
+        ASSERT_TRUE(a.sendRaw(frame));
+      }
+    }
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      const auto moved = b->receiveType(1);
+      ASSERT_TRUE(moved) << "movement " << i << " of " << frames.size() - 1;
+      EXPECT_EQ(frameOf(1, "灵界", moved->msg()), frames[i]);
+    }
+    // The connection reads on: its next movement and its departure reach b.
+    ASSERT_TRUE(a.send(1, "灵界", "a,5,5,0,0"));
+    const auto next = b->receiveType(1);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->msg(), "a,5,5,0,0");
+    a.close();
+    const auto gone = b->receiveType(2);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->msg(), "a");
+  }
+}
+
+TEST(WorldServer, WhatAConnectionSendsPastItsLimitsIsDropped) {
+  // The rates are so slow here that only the bursts pass, however long the test takes.
+  WorldSettings limits;
+  limits.movements.perSecond = 1e-6;
+  limits.enterings.perSecond = 1e-6;
+  const auto movement = [](std::size_t length) {
+    std::string text = "x,1,2,3,4";
+    text.resize(length, '0');
+    return frameOf(1, "灵界", text);
+  };
+  const auto repeated = [](const std::string& frame, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+      all += frame;
+    }
+    return all;
+  };
+  // x has entered once, so of these the burst's first less one pass: the last of them (the
+  // burst is even) goes back to the main city, the last of all into the realm.
+  ASSERT_EQ(static_cast<int>(limits.enterings.burst) % 2, 0);
+  std::string enterings;
+  for (int i = 0; i < 2 * limits.enterings.burst; ++i) {
+    enterings += frameOf(0, i % 2 == 0 ? "主城" : "灵界", "x");
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t movements;  // relayed
+    const char* lastWorld;  // where x was when it left
+  };
+  const std::vector<Case> cases = {
+      {"a movement of the longest text", movement(limits.maxMovement), 1, "灵界"},
+      {"a movement one byte longer", movement(limits.maxMovement + 1), 0, "灵界"},
+      {"movements past the burst", repeated(movement(20), 3 * limits.movements.burst),
+       static_cast<std::size_t>(limits.movements.burst), "灵界"},
+      {"enterings past the burst", enterings, 0, "主城"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedWorld world([&](WorldSettings& s) {
+      s.movements = limits.movements;
+      s.enterings = limits.enterings;
+    });
+    auto observer = entered(world, "灵界", "o");
+    auto x = entered(world, "灵界", "x");
+    // The leave comes after everything else that x sent.
+    ASSERT_TRUE(x->sendRaw(c.bytes + frameOf(2, "主城", "x")));
+    std::size_t movements = 0;
+    std::optional<Message> next;
+    while ((next = observer->receive()) && next->msgtype() != 2) {
+      movements += next->msgtype() == 1 ? 1 : 0;
+    }
+    ASSERT_TRUE(next);
+    EXPECT_EQ(movements, c.movements);
+    // A farewell from the realm carries x too; the departure is the last leave.
+    while (next->map() != c.lastWorld) {
+      next = observer->receiveType(2);
+      ASSERT_TRUE(next);
+    }
+    EXPECT_EQ(next->msg(), "x");
+  }
+}
+
+TEST(WorldServer, LeavesPastTheirBurstAreDropped) {
+  // Enterings are let through here, so that each leave that passes is a departure.
+  WorldSettings limits;
+  limits.others.perSecond = 1e-6;
+  ScopedWorld world([&](WorldSettings& s) {
+    s.enterings = {1e9, 1e9};
+    s.others = limits.others;
+  });
+  auto observer = entered(world, "灵界", "o");
+  auto x = entered(world, "主城", "x");
+  std::string bytes;
+  for (int i = 0; i < 2 * limits.others.burst; ++i) {
+    bytes += frameOf(2, "主城", "x") + frameOf(0, "主城", "x");
+  }
+  // Into the realm, then a frame that closes the connection: the last departure is the realm's.
+  bytes += frameOf(0, "灵界", "x") + lengthBytes(100000);
+  ASSERT_TRUE(x->sendRaw(bytes));
+  int departures = 0;
+  std::optional<Message> next;
+  while ((next = observer->receiveType(2)) && next->map() != "灵界") {
+    ++departures;
+  }
+  ASSERT_TRUE(next);
+  EXPECT_EQ(departures, limits.others.burst);
+}
+
+TEST(WorldServer, ABurstOfEnteringsWaitsForTheNextList) {
+  // After the observer's own list no other list comes while the test lasts: the gap is longer,
+  // set as the interval or made by the bytes the first list cost.
+  const struct {
+    const char* what;
+    std::chrono::milliseconds interval;
+    std::size_t bytesPerSecond;
+  } cases[] = {
+      {"an interval of an hour", std::chrono::hours(1), WorldSettings{}.presenceBytesPerSecond},
+      {"a budget of a byte a second", std::chrono::milliseconds(1), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedWorld world([&](WorldSettings& s) {
+      s.presenceInterval = c.interval;
+      s.presenceBytesPerSecond = c.bytesPerSecond;
+    });
+    auto observer = entered(world, "主城", "o");
+    std::vector<std::unique_ptr<WorldClient>> players;
+    for (int i = 0; i < 30; ++i) {
+      players.push_back(std::make_unique<WorldClient>(world.port()));
+      const std::string name = "p" + std::to_string(i);
+      // The leave shows that the server has handled the entering.
+      ASSERT_TRUE(players.back()->sendRaw(frameOf(0, "主城", name) + frameOf(2, "主城", name)));
+      const auto next = observer->receive();
+      ASSERT_TRUE(next);
+      EXPECT_EQ(next->msgtype(), 2) << next->msg();
+      EXPECT_EQ(next->msg(), name);
+    }
+  }
 }
