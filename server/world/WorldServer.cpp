@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "common/IoThreads.h"
 #include "realtime/ProtobufEncoding.h"
 #include "world/Asio.h"
+#include "world/GameServerLink.h"
 #include "world/WorldRoom.h"
 
 namespace asio = boost::asio;
@@ -28,6 +30,7 @@ struct Hub {
   WorldRoom room;
   std::unordered_map<WorldRoom::Connection, std::shared_ptr<Session>> sessions;
   WorldRoom::Connection nextId = 1;
+  WorldSettings::Identify identify;
 
   void deliver(const std::vector<WorldRoom::Outgoing>& out);
 };
@@ -37,7 +40,11 @@ struct Hub {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, Hub& hub, WorldRoom::Connection id)
-      : socket_(std::move(socket)), strand_(socket_.get_executor()), hub_(hub), id_(id) {}
+      : socket_(std::move(socket)),
+        strand_(socket_.get_executor()),
+        hub_(hub),
+        id_(id),
+        deadline_(strand_) {}
 
   void start() {
     {
@@ -45,7 +52,10 @@ class Session : public std::enable_shared_from_this<Session> {
       hub_.sessions.emplace(id_, shared_from_this());
       hub_.room.connect(id_);
     }
-    asio::dispatch(strand_, [self = shared_from_this()] { self->read(); });
+    asio::dispatch(strand_, [self = shared_from_this()] {
+      self->awaitToken();
+      self->read();
+    });
   }
 
   // Any thread: queues the frame, or closes the connection when its queue is full.
@@ -119,6 +129,12 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       }
       used += frame.size;
+      if (!bound_) {
+        if (!authenticate(std::move(frame.message))) {
+          return;
+        }
+        continue;
+      }
       std::lock_guard lock(hub_.mutex);
       hub_.deliver(hub_.room.receive(id_, frame.message));
     }
@@ -173,6 +189,7 @@ class Session : public std::enable_shared_from_this<Session> {
       closing_ = true;
       closed_ = true;
     }
+    deadline_.cancel();
     boost::system::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
@@ -182,10 +199,71 @@ class Session : public std::enable_shared_from_this<Session> {
     hub_.deliver(hub_.room.disconnect(id_));
   }
 
+  // Authentication, on the strand: the first frame of type lobby carries the player's bearer
+  // token, and the game server names its character, whose nickname the connection keeps for its
+  // life. Until then frames wait, a few at most; a connection that floods before it is known,
+  // presents a refused token or none in time is closed.
+  static constexpr std::size_t kHeldFrames = 16;
+  static constexpr std::int32_t kTokenType = 4;
+
+  void awaitToken() {
+    deadline_.expires_after(hub_.settings.authTimeout);
+    deadline_.async_wait([self = shared_from_this()](boost::system::error_code error) {
+      if (!error && !self->bound_) {
+        spdlog::error("connection {}: no accepted token in time, closing", self->id_);
+        self->close();
+      }
+    });
+  }
+
+  // False when the connection was closed.
+  bool authenticate(Message message) {
+    if (message.msgtype() == kTokenType && !asked_) {
+      asked_ = true;
+      hub_.identify(message.msg(), [self = shared_from_this()](std::string nickName) {
+        asio::post(self->strand_,
+                   [self, nickName = std::move(nickName)] { self->onIdentified(nickName); });
+      });
+      return true;
+    }
+    if (held_.size() == kHeldFrames) {
+      spdlog::error("connection {}: {} frames before its token was accepted, closing", id_,
+                    held_.size() + 1);
+      close();
+      return false;
+    }
+    held_.push_back(std::move(message));
+    return true;
+  }
+
+  void onIdentified(const std::string& nickName) {
+    if (!socket_.is_open()) {
+      return;
+    }
+    if (nickName.empty()) {
+      spdlog::error("connection {}: token refused, closing", id_);
+      close();
+      return;
+    }
+    bound_ = true;
+    deadline_.cancel();
+    spdlog::info("connection {}: token of {}", id_, nickName);
+    std::lock_guard lock(hub_.mutex);
+    hub_.room.bind(id_, nickName);
+    for (const Message& message : held_) {
+      hub_.deliver(hub_.room.receive(id_, message));
+    }
+    held_.clear();
+  }
+
   tcp::socket socket_;
   asio::strand<tcp::socket::executor_type> strand_;
   Hub& hub_;
   const WorldRoom::Connection id_;
+  asio::steady_timer deadline_;
+  bool asked_ = false;
+  bool bound_ = false;
+  std::vector<Message> held_;
   std::vector<char> buffer_ = std::vector<char>(8192);
   std::size_t filled_ = 0;
 
@@ -215,6 +293,7 @@ void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
 struct WorldServer::State {
   Hub hub;
   asio::io_context io;
+  std::optional<GameServerLink> link;
   tcp::acceptor acceptor{io};
   AcceptLoop accepting{acceptor, [this] { return asio::any_io_executor(asio::make_strand(io)); },
                        spdlog::default_logger(),
@@ -247,6 +326,21 @@ bool WorldServer::start(std::string& error) {
   if (code) {
     error = "bad address " + settings.address;
     return false;
+  }
+  if (settings.identify) {
+    state_->hub.identify = settings.identify;
+  } else {
+    const std::optional<GameServerLink::Address> gameServer =
+        GameServerLink::parse(settings.gameServer);
+    if (!gameServer) {
+      error = "bad game server URL " + settings.gameServer;
+      return false;
+    }
+    GameServerLink& link = state_->link.emplace(state_->io, *gameServer, settings.authTimeout);
+    state_->hub.identify = [&link](const std::string& token,
+                                   std::function<void(std::string)> answer) {
+      link.identify(token, std::move(answer));
+    };
   }
   const tcp::endpoint endpoint(address, settings.port);
   tcp::acceptor& acceptor = state_->acceptor;

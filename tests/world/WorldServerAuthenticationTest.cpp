@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "realtime/Frames.h"
+#include "world/ScopedWorld.h"
+#include "world/WorldClient.h"
+
+namespace {
+
+// The names in the presence list, as the JSON text shows them.
+bool lists(const Message& list, const std::string& nickName) {
+  return list.msg().find("\"nickName\":\"" + nickName + "\"") != std::string::npos;
+}
+
+// The realm with the real player 青云子 about to come, and an observer who sees what the
+// server relays: every test has a stranger try to pass for 青云子 first.
+class WorldServerAuthentication : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(observer.authenticate(world.token("observer")));
+    ASSERT_TRUE(observer.send(0, "灵界", "observer"));
+    ASSERT_TRUE(observer.receiveType(0));
+  }
+
+  // The real 青云子 enters the realm and moves; the observer sees exactly that.
+  void theRealPlayerEnters() {
+    WorldClient player(world.port());
+    ASSERT_TRUE(player.authenticate(world.token("青云子")));
+    ASSERT_TRUE(player.send(0, "灵界", "青云子"));
+    const auto list = observer.receiveType(0);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->msg(),
+              R"([{"map":"灵界","nickName":"observer"},{"map":"灵界","nickName":"青云子"}])");
+    ASSERT_TRUE(player.send(1, "灵界", "青云子,3,4,0,0"));
+    const auto moved = observer.receiveType(1);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->msg(), "青云子,3,4,0,0");
+  }
+
+  ScopedWorld world{[](WorldSettings& s) { s.authTimeout = std::chrono::milliseconds(500); }};
+  WorldClient observer{world.port()};
+};
+
+}  // namespace
+
+TEST_F(WorldServerAuthentication, AStrangerCannotEnterOrMoveUnderAnotherName) {
+  const struct {
+    const char* what;
+    std::string nickName;
+  } cases[] = {
+      {"the player's own name", "青云子"},
+      {"with a trailing space", "青云子 "},
+      {"with a zero-width space", "青云\u200b子"},
+      {"longer than the game allows", std::string(60000, 'n')},
+  };
+  int strangers = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The stranger is a player too, but presents its own token and names the other.
+    const std::string own = "mallory" + std::to_string(++strangers);
+    WorldClient stranger(world.port());
+    ASSERT_TRUE(stranger.authenticate(world.token(own)));
+    ASSERT_TRUE(stranger.send(0, "灵界", c.nickName));
+    ASSERT_TRUE(stranger.send(1, "灵界", c.nickName + ",1,1,0,0"));
+    // Its own entering and moves are relayed, and nothing of the pretence came before them.
+    ASSERT_TRUE(stranger.send(0, "灵界", own));
+    const auto list = observer.receiveType(0);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->msg(), R"([{"map":"灵界","nickName":"observer"},{"map":"灵界","nickName":")" +
+                               own + R"("}])");
+    ASSERT_TRUE(stranger.send(1, "灵界", c.nickName + ",1,1,0,0"));
+    ASSERT_TRUE(stranger.send(1, "灵界", own + ",2,2,0,0"));
+    const auto moved = observer.receiveType(1);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->msg(), own + ",2,2,0,0");
+    stranger.close();
+    const auto gone = observer.receiveType(2);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->msg(), own);
+  }
+  theRealPlayerEnters();
+}
+
+TEST_F(WorldServerAuthentication, AConnectionWithoutAnAcceptedTokenIsClosedAndNeverEnters) {
+  const struct {
+    const char* what;
+    std::vector<std::string> frames;
+  } cases[] = {
+      {"no token", {frameOf(0, "灵界", "青云子"), frameOf(1, "灵界", "青云子,1,1,0,0")}},
+      {"a token nobody was given",
+       {frameOf(4, "", std::string(64, 'a')), frameOf(0, "灵界", "青云子")}},
+      {"a token that is no header value",
+       {frameOf(4, "", "a\r\nX-Evil: 1"), frameOf(0, "灵界", "青云子")}},
+      {"an empty token", {frameOf(4, "", ""), frameOf(0, "灵界", "青云子")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldClient stranger(world.port());
+    for (const std::string& frame : c.frames) {
+      ASSERT_TRUE(stranger.sendRaw(frame));
+    }
+    EXPECT_TRUE(stranger.closedByServer());
+  }
+  theRealPlayerEnters();
+}
+
+TEST_F(WorldServerAuthentication, AnAccountWithoutACharacterCannotEnter) {
+  ASSERT_EQ(
+      world.game()
+          .post("/register",
+                {{"username", "newcomer"}, {"password", "secret1"}, {"confirmPassword", "secret1"}})
+          .body.value("code", 0),
+      200);
+  WorldClient newcomer(world.port());
+  ASSERT_TRUE(newcomer.authenticate(world.game().login("newcomer")));
+  ASSERT_TRUE(newcomer.send(0, "灵界", ""));
+  EXPECT_TRUE(newcomer.closedByServer());
+  theRealPlayerEnters();
+}
+
+TEST_F(WorldServerAuthentication, FramesBeforeTheAnswerWaitForIt) {
+  // The token, entering and a move in one write: all of it is handled once the token is known.
+  WorldClient player(world.port());
+  ASSERT_TRUE(player.sendRaw(frameOf(4, "", world.token("青云子")) + frameOf(0, "灵界", "青云子") +
+                             frameOf(1, "灵界", "青云子,5,6,0,0")));
+  const auto list = observer.receive();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(lists(*list, "青云子"));
+  const auto moved = observer.receive();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->msg(), "青云子,5,6,0,0");
+
+  // A connection that floods before its token is known is closed; the frames are not handled.
+  WorldClient flooder(world.port());
+  std::string flood = frameOf(4, "", world.token("flooder"));
+  for (int i = 0; i < 40; ++i) {
+    flood += frameOf(0, "灵界", "flooder");
+  }
+  ASSERT_TRUE(flooder.sendRaw(flood));
+  EXPECT_TRUE(flooder.closedByServer());
+  ASSERT_TRUE(player.send(0, "主城", "青云子"));
+  const auto after = observer.receiveType(0);
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(lists(*after, "flooder"));
+}
