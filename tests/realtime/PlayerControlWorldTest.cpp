@@ -7,6 +7,7 @@
 #include "core/Loom.h"
 #include "cultivation/mainControl.h"
 #include "data/loadJson.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/widgets/Text.h"
 #include "realtime/NettyService.h"
@@ -30,6 +31,10 @@ class PlayerControlWorldTest : public ShellScene {
     ShellScene::SetUp();
     Loom::Initialize();
     loadJson::Instance().userData.nickName = "abc";
+    // As the login page leaves it: the client presents this token to the world server.
+    engine::Engine::current().http().setDefaultHeader("Authorization",
+                                                      "Bearer " + server.token("abc"));
+    ASSERT_TRUE(b.authenticate(server.token("b")));
     NettyService::Instance().port = server.port();
     play(0.02f);
     uiControl::Instance().jumpPage("主页");
@@ -102,6 +107,20 @@ TEST_F(PlayerControlWorldTest, InTheRealmEachSeesTheOtherWalkAndTheFarewell) {
   ASSERT_TRUE(stepsUntil([&] { return !realm().hasPlayer("b"); }));
   EXPECT_EQ(text(kNotice), "恭迎b道友离开灵界");
   EXPECT_NE(realm().figureOf("abc"), nullptr);
+}
+
+TEST_F(PlayerControlWorldTest, AnotherPlayerReenteringUnderNewNamesKeepsOneFigure) {
+  uiControl::Instance().jumpPage("灵界");
+  ASSERT_TRUE(b.send(0, "灵界", "b"));
+  ASSERT_TRUE(stepsUntil([&] { return realm().figureOf("b") != nullptr; }));
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(b.send(0, "灵界", "b" + std::to_string(i)));
+  }
+  ASSERT_TRUE(b.send(1, "灵界", "b,3,-1,1,0"));
+  ASSERT_TRUE(stepsUntil([&] { return at("b") == Vector3{3, -1, 0}; })) << at("b").x;
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_FALSE(realm().hasPlayer("b" + std::to_string(i))) << i;
+  }
 }
 
 TEST_F(PlayerControlWorldTest, APlayerGoingBackToTheMainCityLeavesTheRealmAndMayComeBack) {
