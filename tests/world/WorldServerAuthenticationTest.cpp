@@ -84,6 +84,21 @@ TEST_F(WorldServerAuthentication, AStrangerCannotEnterOrMoveUnderAnotherName) {
   theRealPlayerEnters();
 }
 
+TEST_F(WorldServerAuthentication, AStrangerWhoComesFirstCannotHoldThePlayersName) {
+  WorldClient stranger(world.port());
+  ASSERT_TRUE(stranger.authenticate(world.token("mallory")));
+  ASSERT_TRUE(stranger.send(0, "灵界", "青云子"));
+  // The stranger stays connected while the real player enters and moves; its own movements
+  // under the name go nowhere.
+  theRealPlayerEnters();
+  ASSERT_TRUE(stranger.send(1, "灵界", "青云子,9,9,0,0"));
+  ASSERT_TRUE(stranger.send(0, "灵界", "mallory"));
+  ASSERT_TRUE(stranger.send(1, "灵界", "mallory,1,1,0,0"));
+  const auto moved = observer.receiveType(1);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->msg(), "mallory,1,1,0,0");
+}
+
 TEST_F(WorldServerAuthentication, AConnectionWithoutAnAcceptedTokenIsClosedAndNeverEnters) {
   const struct {
     const char* what;
