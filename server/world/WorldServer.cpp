@@ -201,9 +201,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Authentication, on the strand: the first frame of type lobby carries the player's bearer
   // token, and the game server names its character, whose nickname the connection keeps for its
-  // life. Until then frames wait, a few at most; a connection that floods before it is known,
-  // presents a refused token or none in time is closed.
+  // life. Until then frames wait, a few small ones at most; a connection that floods before it
+  // is known, presents a refused token or none in time is closed.
   static constexpr std::size_t kHeldFrames = 16;
+  static constexpr std::size_t kHeldBytes = 16 * 1024;
   static constexpr std::int32_t kTokenType = 4;
 
   void awaitToken() {
@@ -226,9 +227,10 @@ class Session : public std::enable_shared_from_this<Session> {
       });
       return true;
     }
-    if (held_.size() == kHeldFrames) {
-      spdlog::error("connection {}: {} frames before its token was accepted, closing", id_,
-                    held_.size() + 1);
+    heldBytes_ += message.ByteSizeLong();
+    if (held_.size() == kHeldFrames || heldBytes_ > kHeldBytes) {
+      spdlog::error("connection {}: {} frames of {} bytes before its token was accepted, closing",
+                    id_, held_.size() + 1, heldBytes_);
       close();
       return false;
     }
@@ -264,6 +266,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool asked_ = false;
   bool bound_ = false;
   std::vector<Message> held_;
+  std::size_t heldBytes_ = 0;
   std::vector<char> buffer_ = std::vector<char>(8192);
   std::size_t filled_ = 0;
 

@@ -63,14 +63,19 @@ TEST_F(WorldServerAuthentication, AStrangerCannotEnterOrMoveUnderAnotherName) {
     const std::string own = "mallory" + std::to_string(++strangers);
     WorldClient stranger(world.port());
     ASSERT_TRUE(stranger.authenticate(world.token(own)));
+    ASSERT_TRUE(stranger.send(0, "灵界", own));
+    const std::string alone =
+        R"([{"map":"灵界","nickName":"observer"},{"map":"灵界","nickName":")" + own + R"("}])";
+    const auto entered = observer.receiveType(0);
+    ASSERT_TRUE(entered);
+    ASSERT_EQ(entered->msg(), alone);
+    // Its own entering and moves are relayed, and nothing of the pretence came before them.
     ASSERT_TRUE(stranger.send(0, "灵界", c.nickName));
     ASSERT_TRUE(stranger.send(1, "灵界", c.nickName + ",1,1,0,0"));
-    // Its own entering and moves are relayed, and nothing of the pretence came before them.
     ASSERT_TRUE(stranger.send(0, "灵界", own));
     const auto list = observer.receiveType(0);
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->msg(), R"([{"map":"灵界","nickName":"observer"},{"map":"灵界","nickName":")" +
-                               own + R"("}])");
+    EXPECT_EQ(list->msg(), alone);
     ASSERT_TRUE(stranger.send(1, "灵界", c.nickName + ",1,1,0,0"));
     ASSERT_TRUE(stranger.send(1, "灵界", own + ",2,2,0,0"));
     const auto moved = observer.receiveType(1);
@@ -149,15 +154,25 @@ TEST_F(WorldServerAuthentication, FramesBeforeTheAnswerWaitForIt) {
   EXPECT_EQ(moved->msg(), "青云子,5,6,0,0");
 
   // A connection that floods before its token is known is closed; the frames are not handled.
-  WorldClient flooder(world.port());
-  std::string flood = frameOf(4, "", world.token("flooder"));
-  for (int i = 0; i < 40; ++i) {
-    flood += frameOf(0, "灵界", "flooder");
+  const struct {
+    const char* what;
+    int frames;
+    std::size_t padding;
+  } floods[] = {{"many small frames", 40, 0}, {"two large frames", 2, 10000}};
+  for (const auto& f : floods) {
+    SCOPED_TRACE(f.what);
+    const std::string name = f.padding == 0 ? "flooder" : "heavy";
+    WorldClient flooder(world.port());
+    std::string flood = frameOf(4, "", world.token(name));
+    for (int i = 0; i < f.frames; ++i) {
+      flood += frameOf(0, "灵界", name) +
+               frameOf(1, "灵界", name + ",1,1,0,0," + std::string(f.padding, 'p'));
+    }
+    ASSERT_TRUE(flooder.sendRaw(flood));
+    EXPECT_TRUE(flooder.closedByServer());
+    ASSERT_TRUE(player.send(0, f.padding == 0 ? "主城" : "灵界", "青云子"));
+    const auto after = observer.receiveType(0);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(lists(*after, name));
   }
-  ASSERT_TRUE(flooder.sendRaw(flood));
-  EXPECT_TRUE(flooder.closedByServer());
-  ASSERT_TRUE(player.send(0, "主城", "青云子"));
-  const auto after = observer.receiveType(0);
-  ASSERT_TRUE(after);
-  EXPECT_FALSE(lists(*after, "flooder"));
 }
