@@ -154,6 +154,7 @@ TEST_F(WorldServerAuthentication, FramesBeforeTheAnswerWaitForIt) {
   EXPECT_EQ(moved->msg(), "青云子,5,6,0,0");
 
   // A connection that floods before its token is known is closed; the frames are not handled.
+  // The token comes last, so that no answer can come before the flood is read.
   const struct {
     const char* what;
     int frames;
@@ -163,12 +164,12 @@ TEST_F(WorldServerAuthentication, FramesBeforeTheAnswerWaitForIt) {
     SCOPED_TRACE(f.what);
     const std::string name = f.padding == 0 ? "flooder" : "heavy";
     WorldClient flooder(world.port());
-    std::string flood = frameOf(4, "", world.token(name));
+    std::string flood;
     for (int i = 0; i < f.frames; ++i) {
       flood += frameOf(0, "灵界", name) +
                frameOf(1, "灵界", name + ",1,1,0,0," + std::string(f.padding, 'p'));
     }
-    ASSERT_TRUE(flooder.sendRaw(flood));
+    ASSERT_TRUE(flooder.sendRaw(flood + frameOf(4, "", world.token(name))));
     EXPECT_TRUE(flooder.closedByServer());
     ASSERT_TRUE(player.send(0, f.padding == 0 ? "主城" : "灵界", "青云子"));
     const auto after = observer.receiveType(0);
