@@ -1,3 +1,4 @@
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -66,7 +67,8 @@ class PlayerControlWorldTest : public ShellScene {
     return movement ? movement->msg() : "(none)";
   }
 
-  ScopedWorld server;
+  // b connects before the fixture registers the players: time enough to present its token.
+  ScopedWorld server{[](WorldSettings& s) { s.authTimeout = std::chrono::seconds(60); }};
   WorldClient b{server.port()};
 };
 

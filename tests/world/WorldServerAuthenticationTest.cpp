@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,15 +21,16 @@ bool lists(const Message& list, const std::string& nickName) {
 class WorldServerAuthentication : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(observer.authenticate(world.token("observer")));
+    ASSERT_TRUE(observer.authenticate(observerToken));
     ASSERT_TRUE(observer.send(0, "灵界", "observer"));
     ASSERT_TRUE(observer.receiveType(0));
   }
 
   // The real 青云子 enters the realm and moves; the observer sees exactly that.
   void theRealPlayerEnters() {
+    const std::string token = world.token("青云子");
     WorldClient player(world.port());
-    ASSERT_TRUE(player.authenticate(world.token("青云子")));
+    ASSERT_TRUE(player.authenticate(token));
     ASSERT_TRUE(player.send(0, "灵界", "青云子"));
     const auto list = observer.receiveType(0);
     ASSERT_TRUE(list);
@@ -40,7 +42,9 @@ class WorldServerAuthentication : public ::testing::Test {
     EXPECT_EQ(moved->msg(), "青云子,3,4,0,0");
   }
 
-  ScopedWorld world{[](WorldSettings& s) { s.authTimeout = std::chrono::milliseconds(500); }};
+  // Each connection is made once its token is at hand, so the wait covers only the lookup.
+  ScopedWorld world{[](WorldSettings& s) { s.authTimeout = std::chrono::seconds(2); }};
+  const std::string observerToken = world.token("observer");
   WorldClient observer{world.port()};
 };
 
@@ -61,8 +65,9 @@ TEST_F(WorldServerAuthentication, AStrangerCannotEnterOrMoveUnderAnotherName) {
     SCOPED_TRACE(c.what);
     // The stranger is a player too, but presents its own token and names the other.
     const std::string own = "mallory" + std::to_string(++strangers);
+    const std::string token = world.token(own);
     WorldClient stranger(world.port());
-    ASSERT_TRUE(stranger.authenticate(world.token(own)));
+    ASSERT_TRUE(stranger.authenticate(token));
     ASSERT_TRUE(stranger.send(0, "灵界", own));
     const std::string alone =
         R"([{"map":"灵界","nickName":"observer"},{"map":"灵界","nickName":")" + own + R"("}])";
@@ -90,8 +95,9 @@ TEST_F(WorldServerAuthentication, AStrangerCannotEnterOrMoveUnderAnotherName) {
 }
 
 TEST_F(WorldServerAuthentication, AStrangerWhoComesFirstCannotHoldThePlayersName) {
+  const std::string token = world.token("mallory");
   WorldClient stranger(world.port());
-  ASSERT_TRUE(stranger.authenticate(world.token("mallory")));
+  ASSERT_TRUE(stranger.authenticate(token));
   ASSERT_TRUE(stranger.send(0, "灵界", "青云子"));
   // The stranger stays connected while the real player enters and moves; its own movements
   // under the name go nowhere.
@@ -134,8 +140,9 @@ TEST_F(WorldServerAuthentication, AnAccountWithoutACharacterCannotEnter) {
                 {{"username", "newcomer"}, {"password", "secret1"}, {"confirmPassword", "secret1"}})
           .body.value("code", 0),
       200);
+  const std::string token = world.game().login("newcomer");
   WorldClient newcomer(world.port());
-  ASSERT_TRUE(newcomer.authenticate(world.game().login("newcomer")));
+  ASSERT_TRUE(newcomer.authenticate(token));
   ASSERT_TRUE(newcomer.send(0, "灵界", ""));
   EXPECT_TRUE(newcomer.closedByServer());
   theRealPlayerEnters();
@@ -143,8 +150,9 @@ TEST_F(WorldServerAuthentication, AnAccountWithoutACharacterCannotEnter) {
 
 TEST_F(WorldServerAuthentication, FramesBeforeTheAnswerWaitForIt) {
   // The token, entering and a move in one write: all of it is handled once the token is known.
+  const std::string token = world.token("青云子");
   WorldClient player(world.port());
-  ASSERT_TRUE(player.sendRaw(frameOf(4, "", world.token("青云子")) + frameOf(0, "灵界", "青云子") +
+  ASSERT_TRUE(player.sendRaw(frameOf(4, "", token) + frameOf(0, "灵界", "青云子") +
                              frameOf(1, "灵界", "青云子,5,6,0,0")));
   const auto list = observer.receive();
   ASSERT_TRUE(list);
@@ -163,13 +171,14 @@ TEST_F(WorldServerAuthentication, FramesBeforeTheAnswerWaitForIt) {
   for (const auto& f : floods) {
     SCOPED_TRACE(f.what);
     const std::string name = f.padding == 0 ? "flooder" : "heavy";
+    const std::string token = world.token(name);
     WorldClient flooder(world.port());
     std::string flood;
     for (int i = 0; i < f.frames; ++i) {
       flood += frameOf(0, "灵界", name) +
                frameOf(1, "灵界", name + ",1,1,0,0," + std::string(f.padding, 'p'));
     }
-    ASSERT_TRUE(flooder.sendRaw(flood + frameOf(4, "", world.token(name))));
+    ASSERT_TRUE(flooder.sendRaw(flood + frameOf(4, "", token)));
     EXPECT_TRUE(flooder.closedByServer());
     ASSERT_TRUE(player.send(0, f.padding == 0 ? "主城" : "灵界", "青云子"));
     const auto after = observer.receiveType(0);

@@ -28,8 +28,9 @@ std::string lengthBytes(std::uint32_t length) {
 // presence list: from then on the connection receives what the others cause.
 std::unique_ptr<WorldClient> entered(ScopedWorld& world, const std::string& map,
                                      const std::string& nickName, int receiveBuffer = 0) {
+  const std::string token = world.token(nickName);
   auto client = std::make_unique<WorldClient>(world.port(), receiveBuffer);
-  EXPECT_TRUE(client->authenticate(world.token(nickName)));
+  EXPECT_TRUE(client->authenticate(token));
   EXPECT_TRUE(client->send(0, map, nickName));
   const auto list = client->receiveType(0);
   EXPECT_TRUE(list && list->msg().find("\"" + nickName + "\"") != std::string::npos);
@@ -65,8 +66,9 @@ TEST(WorldServer, PresenceMovementAndDepartureReachTheOthers) {
 TEST(WorldServer, FramesAreReassembledFromTheStream) {
   ScopedWorld world;
   auto b = entered(world, "灵界", "b");
+  const std::string token = world.token("a");
   WorldClient a(world.port());
-  ASSERT_TRUE(a.authenticate(world.token("a")));
+  ASSERT_TRUE(a.authenticate(token));
   const std::string enterA = frameOf(0, "灵界", "a");
 
   // Split over three writes, inside the varint too.
@@ -128,8 +130,9 @@ TEST(WorldServer, ABodyOfExactly64KiBIsRelayed) {
 TEST(WorldServer, ADuplicateNicknameIsRefused) {
   ScopedWorld world;
   auto first = entered(world, "灵界", "a");
+  const std::string token = world.token("b");
   WorldClient second(world.port());
-  ASSERT_TRUE(second.authenticate(world.token("b")));
+  ASSERT_TRUE(second.authenticate(token));
   ASSERT_TRUE(second.send(0, "灵界", "a"));
   ASSERT_TRUE(second.send(0, "灵界", "b"));
   // The refused entering sends nothing: the next list is the one of b's entering.
