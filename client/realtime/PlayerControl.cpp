@@ -302,7 +302,12 @@ void PlayerControl::announce() {
   for (const std::string& id : waiting) {
     GameObject* figure = createFigure(id, {});
     std::lock_guard lock(mutex);
-    players[id] = figure;
+    // A presence list may have dropped the place meanwhile.
+    if (const auto place = players.find(id); place != players.end() && place->second == nullptr) {
+      place->second = figure;
+    } else {
+      figure->destroy();
+    }
   }
   sendOwnMovement();
 }
