@@ -50,7 +50,6 @@ class Session : public std::enable_shared_from_this<Session> {
     {
       std::lock_guard lock(hub_.mutex);
       hub_.sessions.emplace(id_, shared_from_this());
-      hub_.room.connect(id_);
     }
     asio::dispatch(strand_, [self = shared_from_this()] {
       self->awaitToken();
@@ -201,8 +200,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Authentication, on the strand: the first frame of type lobby carries the player's bearer
   // token, and the game server names its character, whose nickname the connection keeps for its
-  // life. Until then frames wait, a few small ones at most; a connection that floods before it
-  // is known, presents a refused token or none in time is closed.
+  // life. Until then the room does not know the connection, and its frames wait, a few small
+  // ones at most; a connection that floods before it is known, presents a refused token or none
+  // in time is closed.
   static constexpr std::size_t kHeldFrames = 16;
   static constexpr std::size_t kHeldBytes = 16 * 1024;
   static constexpr std::int32_t kTokenType = 4;
@@ -250,7 +250,9 @@ class Session : public std::enable_shared_from_this<Session> {
     bound_ = true;
     deadline_.cancel();
     spdlog::info("connection {}: token of {}", id_, nickName);
+    // Only now the room counts the connection: nothing is sent to one that is not known.
     std::lock_guard lock(hub_.mutex);
+    hub_.room.connect(id_);
     hub_.room.bind(id_, nickName);
     for (const Message& message : held_) {
       hub_.deliver(hub_.room.receive(id_, message));

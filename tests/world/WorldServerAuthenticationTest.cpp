@@ -111,6 +111,8 @@ TEST_F(WorldServerAuthentication, AStrangerWhoComesFirstCannotHoldThePlayersName
 }
 
 TEST_F(WorldServerAuthentication, AConnectionWithoutAnAcceptedTokenIsClosedAndNeverEnters) {
+  // One that says nothing hears nothing either, not even who is online.
+  WorldClient lurker(world.port());
   const struct {
     const char* what;
     std::vector<std::string> frames;
@@ -131,6 +133,8 @@ TEST_F(WorldServerAuthentication, AConnectionWithoutAnAcceptedTokenIsClosedAndNe
     EXPECT_TRUE(stranger.closedByServer());
   }
   theRealPlayerEnters();
+  EXPECT_FALSE(lurker.receive());
+  EXPECT_TRUE(lurker.closedByServer());
 }
 
 TEST_F(WorldServerAuthentication, AnAccountWithoutACharacterCannotEnter) {
