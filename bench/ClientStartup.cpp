@@ -372,7 +372,9 @@ int main(int argc, char** argv) {
     Server game({options->server, "--port", "0", "--database", (folder / "game.db").string(),
                  "--register-limit", "1000000"},
                 folder / "server.log");
-    Server world({options->world, "--port", "0"}, folder / "world.log");
+    Server world(
+        {options->world, "--port", "0", "--game-server", "http://127.0.0.1:" + game.port()},
+        folder / "world.log");
     if (game.port().empty() || world.port().empty()) {
       std::fprintf(stderr, "the servers did not start: \"%s\", \"%s\"\n", game.banner.c_str(),
                    world.banner.c_str());

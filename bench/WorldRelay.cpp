@@ -195,6 +195,8 @@ class Player : public std::enable_shared_from_this<Player> {
   }
   void enter() {
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      // The simulated player's token is its nickname (see the server's settings below).
+      self->send(worldFrame(4, "", self->id_));
       self->send(worldFrame(0, "灵界", self->id_));
       self->read();
     });
@@ -799,6 +801,11 @@ int main(int argc, char** argv) {
         WorldSettings settings;
         settings.port = 0;
         settings.threads = 1;
+        // A thousand accounts would take longer to register than the run lasts: each token
+        // names its own player, answered at once.
+        settings.identify = [](const std::string& token, std::function<void(std::string)> answer) {
+          answer(token);
+        };
         WorldServer server(settings);
         std::string error;
         if (!server.start(error)) {

@@ -6,8 +6,12 @@
 //    its send-queue bound (the others receive its departure) while the others' relay latency
 //    stays within its target.
 //
+// Each player presents the token of its own account on a real lingqi-server, as the client
+// does.
+//
 //   lingqi-fault-world [--rounds N] [--players N] [--rate R] [--queue BYTES] [--seconds S]
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -21,6 +25,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +35,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "Message.pb.h"
 #include "ServerProcess.h"
@@ -79,12 +86,110 @@ int connectTo(unsigned short port, int receiveBuffer = 0) {
   return fd;
 }
 
+// The game server that the world server asks whose a token is, with one account per nickname,
+// registered with its character on first use.
+class Accounts {
+ public:
+  Accounts()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("lingqi-fault-world-" + std::to_string(::getpid()))) {}
+  ~Accounts() {
+    game_.stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  Accounts(const Accounts&) = delete;
+  Accounts& operator=(const Accounts&) = delete;
+
+  bool start() {
+    std::filesystem::create_directories(folder_);
+    std::string error;
+    if (!game_.start(LINGQI_SERVER_EXE,
+                     {"--port", "0", "--database", (folder_ / "game.db").string()}, "/dev/null",
+                     error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return false;
+    }
+    return true;
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(game_.port()); }
+
+  // The bearer token of the character with the nickname; "" when the game server refused.
+  std::string tokenOf(const std::string& nickName) {
+    if (const auto known = tokens_.find(nickName); known != tokens_.end()) {
+      return known->second;
+    }
+    const std::string account = "fault" + std::to_string(tokens_.size());
+    call("/register",
+         {{"username", account}, {"password", kPassword}, {"confirmPassword", kPassword}});
+    const nlohmann::json login =
+        call("/login", {{"username", account}, {"password", kPassword}, {"confirmPassword", ""}});
+    const std::string token = login.value("token", "");
+    const nlohmann::json character = {{"nickName", nickName},
+                                      {"tz", "凡体"},
+                                      {"hp", 30},
+                                      {"mp", 30},
+                                      {"dc1", 1},
+                                      {"dc2", 5},
+                                      {"mc1", 1},
+                                      {"mc2", 5},
+                                      {"ac", 1},
+                                      {"mac", 1}};
+    if (token.empty() || call("/system/user/editGame", character, token).value("code", 0) != 200) {
+      std::fprintf(stderr, "no character %s on the game server\n", nickName.c_str());
+      return "";
+    }
+    return tokens_[nickName] = token;
+  }
+
+ private:
+  static constexpr const char* kPassword = "fault-rounds1";
+
+  // One POST on a connection of its own; the reply's JSON body, null when there is none.
+  nlohmann::json call(const std::string& path, const nlohmann::json& body,
+                      const std::string& token = "") const {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(game_.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string text = body.dump();
+    std::string request = "POST " + path +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                          "Content-Type: application/json\r\nContent-Length: " +
+                          std::to_string(text.size()) + "\r\n";
+    if (!token.empty()) {
+      request += "Authorization: Bearer " + token + "\r\n";
+    }
+    request += "\r\n" + text;
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        writeAll(fd, request)) {
+      char chunk[4096];
+      for (ssize_t n = 0; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+        reply.append(chunk, static_cast<std::size_t>(n));
+      }
+    }
+    ::close(fd);
+    const std::size_t start = reply.find("\r\n\r\n");
+    return start == std::string::npos
+               ? nlohmann::json()
+               : nlohmann::json::parse(reply.substr(start + 4), nullptr, false);
+  }
+
+  std::filesystem::path folder_;
+  ServerProcess game_;
+  std::map<std::string, std::string> tokens_;
+};
+
 // The real world server on a free port; its log of every entering and departure would drown
 // the figures.
-bool startWorld(ServerProcess& world, int queue) {
+bool startWorld(ServerProcess& world, const Accounts& accounts, int queue) {
   std::string error;
-  if (!world.start(LINGQI_WORLD_EXE, {"--port", "0", "--queue", std::to_string(queue)}, "/dev/null",
-                   error)) {
+  if (!world.start(
+          LINGQI_WORLD_EXE,
+          {"--port", "0", "--queue", std::to_string(queue), "--game-server", accounts.url()},
+          "/dev/null", error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
@@ -104,7 +209,8 @@ bool stopWorld(ServerProcess& world) {
 // and, while measuring, the latency of every movement relayed to it.
 class Player {
  public:
-  Player(std::string name, int fd) : name_(std::move(name)), fd_(fd) {
+  Player(std::string name, std::string token, int fd)
+      : name_(std::move(name)), token_(std::move(token)), fd_(fd) {
     reader_ = std::thread([this] { read(); });
   }
   ~Player() {
@@ -114,7 +220,8 @@ class Player {
   }
   const std::string& name() const { return name_; }
   bool send(const std::string& frame) { return writeAll(fd_, frame); }
-  bool enter() { return send(worldFrame(0, "灵界", name_)); }
+  // The token first, as the client sends it on connecting.
+  bool enter() { return send(worldFrame(4, "", token_) + worldFrame(0, "灵界", name_)); }
   std::string moveFrame() const {
     return worldFrame(1, "灵界", name_ + ",1.5,-2,0.25,3," + std::to_string(monotonicNs()));
   }
@@ -187,6 +294,7 @@ class Player {
   }
 
   const std::string name_;
+  const std::string token_;
   const int fd_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -199,12 +307,13 @@ class Player {
 };
 
 // Connects and enters; nothing when the world did not list the player.
-std::unique_ptr<Player> join(unsigned short port, const std::string& name) {
-  const int fd = connectTo(port);
+std::unique_ptr<Player> join(unsigned short port, Accounts& accounts, const std::string& name) {
+  const std::string token = accounts.tokenOf(name);
+  const int fd = token.empty() ? -1 : connectTo(port);
   if (fd < 0) {
     return nullptr;
   }
-  auto player = std::make_unique<Player>(name, fd);
+  auto player = std::make_unique<Player>(name, token, fd);
   if (!player->enter() ||
       !player->waitUntil([&] { return player->listed(name); }, std::chrono::seconds(5))) {
     return nullptr;
@@ -221,9 +330,9 @@ const char* nameOf(Death death) {
 
 // A player enters, writes half a movement frame and dies; the moment of its death, nothing when
 // it did not get that far.
-std::optional<Clock::time_point> dieMidFrame(unsigned short port, const std::string& name,
-                                             Death death) {
-  const std::string enter = worldFrame(0, "灵界", name);
+std::optional<Clock::time_point> dieMidFrame(unsigned short port, Accounts& accounts,
+                                             const std::string& name, Death death) {
+  const std::string enter = worldFrame(4, "", accounts.tokenOf(name)) + worldFrame(0, "灵界", name);
   const std::string moveFrame = worldFrame(1, "灵界", name + ",1.5,-2,0.25,3,0");
   const std::string half = moveFrame.substr(0, moveFrame.size() / 2);
   if (death != Death::killed) {
@@ -276,14 +385,14 @@ float percentile(const std::vector<float>& sorted, double p) {
              : sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
 }
 
-int deathRounds(const Options& options) {
+int deathRounds(const Options& options, Accounts& accounts) {
   ServerProcess world;
-  if (!startWorld(world, options.queue)) {
+  if (!startWorld(world, accounts, options.queue)) {
     return 1;
   }
   std::vector<std::unique_ptr<Player>> watchers;
   for (const char* name : {"观者甲", "观者乙"}) {
-    watchers.push_back(join(world.port(), name));
+    watchers.push_back(join(world.port(), accounts, name));
     if (!watchers.back()) {
       std::fprintf(stderr, "a watcher could not enter\n");
       return 1;
@@ -297,7 +406,8 @@ int deathRounds(const Options& options) {
     for (int round = 0; round < options.rounds; ++round) {
       const std::string name =
           "亡者" + std::to_string(static_cast<int>(death)) + "-" + std::to_string(round);
-      const std::optional<Clock::time_point> died = dieMidFrame(world.port(), name, death);
+      const std::optional<Clock::time_point> died =
+          dieMidFrame(world.port(), accounts, name, death);
       if (!died) {
         continue;
       }
@@ -316,7 +426,7 @@ int deathRounds(const Options& options) {
         }
       }
       // The dead player's nickname is free again.
-      reentered += join(world.port(), name) != nullptr;
+      reentered += join(world.port(), accounts, name) != nullptr;
     }
     std::sort(delays.begin(), delays.end());
     std::printf(
@@ -358,9 +468,9 @@ Figures latencyOf(std::vector<std::unique_ptr<Player>>& movers) {
   return {all.size(), percentile(all, 0.5), percentile(all, 0.99), all.empty() ? 0 : all.back()};
 }
 
-int slowReaderRound(const Options& options) {
+int slowReaderRound(const Options& options, Accounts& accounts) {
   ServerProcess world;
-  if (!startWorld(world, options.queue)) {
+  if (!startWorld(world, accounts, options.queue)) {
     return 1;
   }
   std::vector<std::unique_ptr<Player>> movers;
@@ -368,7 +478,7 @@ int slowReaderRound(const Options& options) {
     // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) on "p" + to_string.
     std::string name = "p";
     name += std::to_string(i);
-    movers.push_back(join(world.port(), name));
+    movers.push_back(join(world.port(), accounts, name));
     if (!movers.back()) {
       std::fprintf(stderr, "player %d could not enter\n", i);
       return 1;
@@ -377,7 +487,9 @@ int slowReaderRound(const Options& options) {
   // The slow player enters with a small receive buffer and never reads again.
   const int slow = connectTo(world.port(), 4096);
   char first = 0;
-  if (slow < 0 || !writeAll(slow, worldFrame(0, "灵界", "慢者")) ||
+  if (slow < 0 ||
+      !writeAll(slow,
+                worldFrame(4, "", accounts.tokenOf("慢者")) + worldFrame(0, "灵界", "慢者")) ||
       ::recv(slow, &first, 1, 0) != 1) {
     std::fprintf(stderr, "the slow player could not enter\n");
     return 1;
@@ -496,8 +608,12 @@ int main(int argc, char** argv) {
                  "[--queue BYTES] [--seconds S]\n");
     return 2;
   }
+  Accounts accounts;
+  if (!accounts.start()) {
+    return 1;
+  }
   std::printf("world server fault rounds (lingqi-world, one thread):\n");
-  const int deaths = deathRounds(options);
-  const int slow = slowReaderRound(options);
+  const int deaths = deathRounds(options, accounts);
+  const int slow = slowReaderRound(options, accounts);
   return deaths == 0 && slow == 0 ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 // byte for its length less one, and its bytes. Each
 // connection then half-closes and reads until the server closes it, so every byte has been
 // handled when the input ends. What the server sends must be whole, well-formed frames.
+// Every token a connection presents is accepted at once as that of the player it names, so
+// the input reaches the rooms without a game server.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -44,6 +47,9 @@ WorldServer& server() {
     WorldSettings settings;
     settings.port = 0;
     settings.threads = 2;
+    settings.identify = [](const std::string& token, std::function<void(std::string)> answer) {
+      answer(token);
+    };
     auto* started = new WorldServer(settings);
     std::string error;
     if (!started->start(error)) {

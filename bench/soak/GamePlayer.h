@@ -43,6 +43,8 @@ class GamePlayer {
   boost::asio::awaitable<void> adventure(std::chrono::steady_clock::time_point end);
 
   const std::string& nickName() const { return nickName_; }
+  // The bearer token of its login, which its world connection presents too.
+  const std::string& token() const { return token_; }
   const Figures& figures() const { return figures_; }
 
  private:

@@ -22,6 +22,7 @@ const std::string kRealm = "灵界";
 constexpr std::int32_t kEnter = 0;
 constexpr std::int32_t kMove = 1;
 constexpr std::int32_t kLeave = 2;
+constexpr std::int32_t kToken = 4;
 // Larger frames than a presence list of thousands of players mean a broken stream.
 constexpr std::size_t kMaxFrame = 1 << 20;
 
@@ -34,9 +35,10 @@ std::string number(double value) {
 
 }  // namespace
 
-RealmPlayer::RealmPlayer(std::string nickName, unsigned seed, tcp::endpoint endpoint,
-                         const SoakOptions& options, WorldTally& tally)
+RealmPlayer::RealmPlayer(std::string nickName, std::string token, unsigned seed,
+                         tcp::endpoint endpoint, const SoakOptions& options, WorldTally& tally)
     : nickName_(std::move(nickName)),
+      token_(std::move(token)),
       random_(seed),
       endpoint_(endpoint),
       options_(options),
@@ -106,7 +108,9 @@ asio::awaitable<bool> RealmPlayer::open() {
   socket->set_option(tcp::no_delay(true), ec);
   socket_ = socket;
   asio::co_spawn(socket->get_executor(), receive(socket), asio::detached);
-  // The main page enters the city as soon as it is connected.
+  // The client presents the login's token first; the main page enters the city as soon as it
+  // is connected.
+  co_await send(kToken, "", token_);
   co_await send(kEnter, kCity, nickName_);
   co_return true;
 }

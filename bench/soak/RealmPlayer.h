@@ -17,8 +17,9 @@ struct WorldTally;
 // piece, which receivers turn into the delivery latency.
 class RealmPlayer {
  public:
-  RealmPlayer(std::string nickName, unsigned seed, boost::asio::ip::tcp::endpoint endpoint,
-              const SoakOptions& options, WorldTally& tally);
+  RealmPlayer(std::string nickName, std::string token, unsigned seed,
+              boost::asio::ip::tcp::endpoint endpoint, const SoakOptions& options,
+              WorldTally& tally);
 
   boost::asio::awaitable<void> play(std::chrono::steady_clock::time_point end);
 
@@ -35,6 +36,7 @@ class RealmPlayer {
   double uniform(double low, double high);
 
   std::string nickName_;
+  std::string token_;
   std::mt19937 random_;
   boost::asio::ip::tcp::endpoint endpoint_;
   const SoakOptions& options_;

@@ -266,8 +266,8 @@ int main(int argc, char** argv) {
   const std::string worldLog = (folder / "lingqi-world.log").string();
   ServerProcess world;
   ServerProcess game;
-  if (!world.start(options.world, {"--port", "0"}, worldLog, error) ||
-      !game.start(options.server,
+  // The world server asks the game server whose each world connection's token is.
+  if (!game.start(options.server,
                   {"--port", "0", "--database", (folder / "soak.db").string(), "--threads",
                    std::to_string(options.serverThreads), "--tick-seconds",
                    decimal(5 / options.factor), "--tick-tolerance", decimal(0.5 / options.factor),
@@ -275,7 +275,11 @@ int main(int argc, char** argv) {
                    // limits per client address and let the logins wait for the hashing.
                    "--register-limit", "1000000", "--login-failure-limit", "1000000",
                    "--hash-queue", "4096"},
-                  gameLog, error)) {
+                  gameLog, error) ||
+      !world.start(
+          options.world,
+          {"--port", "0", "--game-server", "http://127.0.0.1:" + std::to_string(game.port())},
+          worldLog, error)) {
     std::cerr << "lingqi-soak: " << error << "\n";
     return 1;
   }
@@ -333,8 +337,9 @@ int main(int argc, char** argv) {
     GamePlayer* player = players[static_cast<std::size_t>(i)].get();
     asio::co_spawn(httpIo, player->cultivate(end), asio::detached);
     asio::co_spawn(httpIo, player->adventure(end), asio::detached);
-    walkers.push_back(std::make_unique<RealmPlayer>(
-        player->nickName(), static_cast<unsigned>(i) + 1000, worldAt, options, worldTally));
+    walkers.push_back(std::make_unique<RealmPlayer>(player->nickName(), player->token(),
+                                                    static_cast<unsigned>(i) + 1000, worldAt,
+                                                    options, worldTally));
     asio::co_spawn(worldIo, walkers.back()->play(end), asio::detached);
   }
   const auto every = std::chrono::duration_cast<Clock::duration>(

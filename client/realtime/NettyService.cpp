@@ -1,7 +1,11 @@
 #include "realtime/NettyService.h"
 
+#include <map>
+
 #include "Message.pb.h"
 #include "data/loadJson.h"
+#include "platform/Engine.h"
+#include "platform/Http.h"
 #include "platform/LayoutFields.h"
 #include "platform/Log.h"
 #include "realtime/SocketClient.h"
@@ -16,6 +20,17 @@ Message presence(msgTypEnum type, mapEnum map, const std::string& payload) {
   message.set_map(mapName(map));
   message.set_msg(payload);
   return message;
+}
+
+// The bearer token that the login page gave the HTTP client; "" before a login.
+std::string bearerToken() {
+  const std::map<std::string, std::string>& headers =
+      engine::Engine::current().http().defaultHeaders();
+  const auto found = headers.find("Authorization");
+  const std::string scheme = "Bearer ";
+  return found != headers.end() && found->second.rfind(scheme, 0) == 0
+             ? found->second.substr(scheme.size())
+             : "";
 }
 
 }  // namespace
@@ -34,6 +49,7 @@ void NettyService::configure(engine::LayoutFields& fields) {
 
 void NettyService::connect(const std::string& host, std::int32_t hostPort) {
   mSocket = std::make_unique<SocketClient>();
+  mSocket->token = bearerToken();
   mSocket->Connect(host, hostPort);
 }
 

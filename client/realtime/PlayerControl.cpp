@@ -111,6 +111,7 @@ void PlayerControl::onDisable() {
     }
     players.clear();
     msgList.clear();
+    absent.clear();
     // What the receive thread left for a frame that will not come concerns figures now gone.
     send = updateFlag = leave = false;
   }
@@ -187,6 +188,23 @@ bool PlayerControl::storeMovement(const std::string& id, const positionEntity& m
   return msgList.insert_or_assign(id, movement).second;
 }
 
+void PlayerControl::keepOnly(const std::set<std::string>& present) {
+  std::lock_guard lock(mutex);
+  absent.clear();
+  for (auto entry = players.begin(); entry != players.end();) {
+    const auto& [id, figure] = *entry;
+    if (id == myId || present.contains(id)) {
+      ++entry;
+    } else if (figure == nullptr) {
+      entry = players.erase(entry);
+    } else {
+      absent.push_back(id);
+      ++entry;
+    }
+  }
+  std::erase_if(msgList, [&](const auto& entry) { return !present.contains(entry.first); });
+}
+
 GameObject* PlayerControl::figureOf(const std::string& id) const {
   std::lock_guard lock(mutex);
   const auto found = players.find(id);
@@ -244,6 +262,7 @@ void PlayerControl::update() {
   announce();
   place();
   leaveRealm();
+  dropAbsent();
 }
 
 void PlayerControl::tap() {
@@ -283,7 +302,12 @@ void PlayerControl::announce() {
   for (const std::string& id : waiting) {
     GameObject* figure = createFigure(id, {});
     std::lock_guard lock(mutex);
-    players[id] = figure;
+    // A presence list may have dropped the place meanwhile.
+    if (const auto place = players.find(id); place != players.end() && place->second == nullptr) {
+      place->second = figure;
+    } else {
+      figure->destroy();
+    }
   }
   sendOwnMovement();
 }
@@ -327,6 +351,25 @@ void PlayerControl::leaveRealm() {
   std::lock_guard lock(mutex);
   players.erase(id);
   msgList.erase(id);
+}
+
+void PlayerControl::dropAbsent() {
+  std::vector<GameObject*> figures;
+  {
+    std::lock_guard lock(mutex);
+    for (const std::string& id : absent) {
+      if (const auto found = players.find(id); found != players.end()) {
+        if (found->second != nullptr) {
+          figures.push_back(found->second);
+        }
+        players.erase(found);
+      }
+    }
+    absent.clear();
+  }
+  for (GameObject* figure : figures) {
+    figure->destroy();
+  }
 }
 
 void PlayerControl::fixedUpdate() {

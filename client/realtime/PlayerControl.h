@@ -3,7 +3,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Ref.h"
@@ -46,6 +48,9 @@ class PlayerControl : public engine::Cloneable<PlayerControl>, public SocketClie
 
   bool hasPlayer(const std::string& id) const override;
   bool storeMovement(const std::string& id, const positionEntity& movement) override;
+  // Receive thread: places and movements of players not present go at once, their figures on
+  // the next frame.
+  void keepOnly(const std::set<std::string>& present) override;
 
   // "X:1.25   Y:-3": each coordinate rounded to hundredths, halves to even.
   static std::string coordinates(engine::Vector3 position);
@@ -84,6 +89,7 @@ class PlayerControl : public engine::Cloneable<PlayerControl>, public SocketClie
   void announce();
   void place();
   void leaveRealm();
+  void dropAbsent();
 
   // Guards the roster, the movement table and the hand-over fields, which the receive thread
   // shares with the main thread.
@@ -99,6 +105,8 @@ class PlayerControl : public engine::Cloneable<PlayerControl>, public SocketClie
   float othery = 0;
   bool leave = false;
   std::string leavePerson;
+  // The figures of players missing from the latest presence list.
+  std::vector<std::string> absent;
 
   // Set when the press that opened the page is still down: it is not a tap in the realm.
   bool openedByPress = false;

@@ -60,6 +60,12 @@ bool SocketClient::Connect(const std::string& ip, std::int32_t port) {
       connected = true;
       opened = true;
       Log::info("连接服务器成功");
+      if (!token.empty()) {
+        Message presented;
+        presented.set_msgtype(static_cast<std::int32_t>(msgTypEnum::lobby));
+        presented.set_msg(token);
+        Send(presented);
+      }
       return true;
     } catch (const std::system_error&) {
       ::shutdown(socketFd, SHUT_RDWR);
@@ -210,6 +216,18 @@ void SocketClient::dispatchPresence(const std::string& payload) {
   const std::string realmName = mapName(mapEnum::灵界);
   if (loadJson::Instance().currentWorld() != realmName) {
     return;
+  }
+  std::set<std::string> present;
+  for (const PersonInfo& person : *list.value) {
+    if (person.map == realmName) {
+      present.insert(person.nickName);
+    }
+  }
+  {
+    std::lock_guard lock(realmMutex);
+    if (realm != nullptr) {
+      realm->keepOnly(present);
+    }
   }
   for (const PersonInfo& person : *list.value) {
     if (person.map == realmName && !realmHasPlayer(person.nickName)) {

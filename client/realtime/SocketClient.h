@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,10 @@ class SocketClient {
     // Stores the movement under the id, replacing an earlier one; true when the table had
     // none for the id.
     virtual bool storeMovement(const std::string& id, const positionEntity& movement) = 0;
+    // The players in the realm by the latest presence list, which replaces all earlier ones:
+    // whoever else the controller keeps has gone without a leave. Raised before the list's
+    // event 0 reservations.
+    virtual void keepOnly(const std::set<std::string>& /*present*/) {}
   };
 
   // The receive buffer, which bounds the size of one frame.
@@ -50,6 +55,11 @@ class SocketClient {
   void Send(const Message& msg) { Send(&msg); }
   // True after a successful connect; false after a failed connect or a failed send.
   bool IsConnected() const { return connected; }
+
+  // The player's bearer token: when set, each successful connect presents it to the world
+  // server in a frame of its own (type lobby) before anything else is sent, and the server
+  // binds the connection to that player's nickname.
+  std::string token;
 
   // The world dispatch of one incoming message: its log line, then the world events of
   // EventDispatcher::GameWorldEventDispatcher, on the receive thread. Their listeners:

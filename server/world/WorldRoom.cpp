@@ -56,10 +56,25 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
+// Whether a nickname, valid UTF-8, is no longer than the game allows.
+bool fitsTheGame(std::string_view nickName) {
+  std::size_t points = 0;
+  for (const char c : nickName) {
+    points += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  }
+  return points <= WorldRoom::kLongestNickName;
+}
+
 }  // namespace
 
 void WorldRoom::connect(Connection id) {
   players.try_emplace(id);
+}
+
+void WorldRoom::bind(Connection id, const std::string& nickName) {
+  if (const auto found = players.find(id); found != players.end()) {
+    found->second.bound = nickName;
+  }
 }
 
 std::vector<WorldRoom::Outgoing> WorldRoom::receive(Connection from, const Message& message) {
@@ -82,9 +97,15 @@ std::vector<WorldRoom::Outgoing> WorldRoom::receive(Connection from, const Messa
 std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message& message) {
   const std::string& nickName = message.msg();
   const std::string& map = message.map();
-  if (nickName.empty() || !isUtf8(nickName) || (map != kMainCity && map != kRealm)) {
-    spdlog::error("connection {}: entering refused, nickname \"{}\" world \"{}\"", from, nickName,
-                  map);
+  if (nickName.empty() || !isUtf8(nickName) || !fitsTheGame(nickName) ||
+      (map != kMainCity && map != kRealm)) {
+    spdlog::error("connection {}: entering refused, nickname \"{:.64}\" ({} bytes) world \"{}\"",
+                  from, nickName, nickName.size(), map);
+    return {};
+  }
+  if (nickName != players[from].bound) {
+    spdlog::error("connection {}: entering as \"{}\" refused, its token is {}'s", from, nickName,
+                  players[from].bound);
     return {};
   }
   if (const auto held = holders.find(nickName); held != holders.end() && held->second != from) {
@@ -116,9 +137,9 @@ std::vector<WorldRoom::Outgoing> WorldRoom::move(Connection from, const Message&
   const Player& sender = players[from];
   const std::string& text = message.msg();
   const std::string id = text.substr(0, text.find(','));
-  if (sender.nickName.empty() || id != sender.nickName) {
-    spdlog::error("connection {}: movement for \"{}\" from \"{}\" dropped", from, id,
-                  sender.nickName);
+  if (sender.nickName.empty() || id != sender.nickName || !fitsTheGame(id)) {
+    spdlog::error("connection {}: movement for \"{:.64}\" ({} bytes) from \"{}\" dropped", from, id,
+                  id.size(), sender.nickName);
     return {};
   }
   Outgoing relay{inRealmBut(from), nullptr};
@@ -154,7 +175,8 @@ std::vector<WorldRoom::Outgoing> WorldRoom::depart(Connection id) {
   spdlog::info("connection {}: {} left {}", id, player.nickName, player.map);
   Outgoing notice{everyoneBut(id), frameOf(Leave, player.map, player.nickName)};
   holders.erase(player.nickName);
-  player = Player{};
+  player.nickName.clear();
+  player.map.clear();
   if (notice.to.empty()) {
     return {};
   }

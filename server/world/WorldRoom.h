@@ -27,10 +27,16 @@ class WorldRoom {
     bool presence = false;
   };
 
+  // The game's longest nickname, in code points.
+  static constexpr std::size_t kLongestNickName = 12;
+
   void connect(Connection id);
-  // What the message causes; an entering with a nickname held by another connection, a
-  // movement naming another player, a leave from a connection that has not entered, or an
-  // unknown type cause nothing (logged); so does an entering whose nickname is not UTF-8.
+  // The nickname the connection's token belongs to, the only one it may enter or move as.
+  void bind(Connection id, const std::string& nickName);
+  // What the message causes; an entering under another nickname than the bound one or one held
+  // by another connection, a movement naming another player, a leave from a connection that has
+  // not entered, or an unknown type cause nothing (logged); so does an entering whose nickname
+  // is not UTF-8 or longer than the game allows.
   std::vector<Outgoing> receive(Connection from, const Message& message);
   // A closed connection: its player's departure, announced to the others.
   std::vector<Outgoing> disconnect(Connection id);
@@ -43,6 +49,8 @@ class WorldRoom {
 
  private:
   struct Player {
+    // Empty until the connection's token is accepted.
+    std::string bound;
     // Empty until the connection enters a world.
     std::string nickName;
     std::string map;

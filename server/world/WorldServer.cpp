@@ -16,6 +16,7 @@
 #include "realtime/ProtobufEncoding.h"
 #include "world/Asio.h"
 #include "world/ConnectionLimits.h"
+#include "world/GameServerLink.h"
 #include "world/PresenceSchedule.h"
 #include "world/WorldRoom.h"
 
@@ -44,6 +45,7 @@ struct Hub {
   std::unordered_map<WorldRoom::Connection, std::shared_ptr<Session>> sessions;
   WorldRoom::Connection nextId = 1;
   PresenceSchedule presence;
+  WorldSettings::Identify identify;
 
   void deliver(const std::vector<WorldRoom::Outgoing>& out);
   // The newest presence list, to every connection; the bytes queued.
@@ -60,15 +62,14 @@ class Session : public std::enable_shared_from_this<Session> {
         hub_(hub),
         id_(id),
         limits_(hub.settings, id),
-        pause_(strand_) {}
+        pause_(strand_),
+        deadline_(strand_) {}
 
   void start() {
-    {
-      std::lock_guard lock(hub_.mutex);
-      hub_.sessions.emplace(id_, shared_from_this());
-      hub_.room.connect(id_);
-    }
-    asio::dispatch(strand_, [self = shared_from_this()] { self->read(); });
+    asio::dispatch(strand_, [self = shared_from_this()] {
+      self->awaitToken();
+      self->read();
+    });
   }
 
   // Any thread: queues the frame, or closes the connection when its queue is full.
@@ -144,11 +145,18 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       }
       used += frame.size;
-      if (!limits_.admit(frame.message, steadySeconds())) {
+      // Frames before the token is accepted are held, and counted against the limits with the
+      // others once it is.
+      if (!bound_) {
+        if (!authenticate(std::move(frame.message))) {
+          return;
+        }
         continue;
       }
-      std::lock_guard lock(hub_.mutex);
-      hub_.deliver(hub_.room.receive(id_, frame.message));
+      if (limits_.admit(frame.message, steadySeconds())) {
+        std::lock_guard lock(hub_.mutex);
+        hub_.deliver(hub_.room.receive(id_, frame.message));
+      }
     }
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
               buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
@@ -212,6 +220,7 @@ class Session : public std::enable_shared_from_this<Session> {
       closing_ = true;
       closed_ = true;
     }
+    deadline_.cancel();
     boost::system::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
@@ -221,12 +230,83 @@ class Session : public std::enable_shared_from_this<Session> {
     hub_.deliver(hub_.room.disconnect(id_));
   }
 
+  // Authentication, on the strand: the first frame of type lobby carries the player's bearer
+  // token, and the game server names its character, whose nickname the connection keeps for its
+  // life. Until then the room does not know the connection, and its frames wait, a few small
+  // ones at most; a connection that floods before it is known, presents a refused token or none
+  // in time is closed.
+  static constexpr std::size_t kHeldFrames = 16;
+  static constexpr std::size_t kHeldBytes = 16 * 1024;
+  static constexpr std::int32_t kTokenType = 4;
+
+  void awaitToken() {
+    deadline_.expires_after(hub_.settings.authTimeout);
+    deadline_.async_wait([self = shared_from_this()](boost::system::error_code error) {
+      if (!error && !self->bound_) {
+        spdlog::error("connection {}: no accepted token in time, closing", self->id_);
+        self->close();
+      }
+    });
+  }
+
+  // False when the connection was closed.
+  bool authenticate(Message message) {
+    if (message.msgtype() == kTokenType && !asked_) {
+      asked_ = true;
+      hub_.identify(message.msg(), [self = shared_from_this()](std::string nickName) {
+        asio::post(self->strand_,
+                   [self, nickName = std::move(nickName)] { self->onIdentified(nickName); });
+      });
+      return true;
+    }
+    heldBytes_ += message.ByteSizeLong();
+    if (held_.size() == kHeldFrames || heldBytes_ > kHeldBytes) {
+      spdlog::error("connection {}: {} frames of {} bytes before its token was accepted, closing",
+                    id_, held_.size() + 1, heldBytes_);
+      close();
+      return false;
+    }
+    held_.push_back(std::move(message));
+    return true;
+  }
+
+  void onIdentified(const std::string& nickName) {
+    if (!socket_.is_open()) {
+      return;
+    }
+    if (nickName.empty()) {
+      spdlog::error("connection {}: token refused, closing", id_);
+      close();
+      return;
+    }
+    bound_ = true;
+    deadline_.cancel();
+    spdlog::info("connection {}: token of {}", id_, nickName);
+    // Only now the hub and the room count the connection: nothing is sent to one that is not
+    // known, presence lists included.
+    std::lock_guard lock(hub_.mutex);
+    hub_.sessions.emplace(id_, shared_from_this());
+    hub_.room.connect(id_);
+    hub_.room.bind(id_, nickName);
+    for (const Message& message : held_) {
+      if (limits_.admit(message, steadySeconds())) {
+        hub_.deliver(hub_.room.receive(id_, message));
+      }
+    }
+    held_.clear();
+  }
+
   tcp::socket socket_;
   asio::strand<tcp::socket::executor_type> strand_;
   Hub& hub_;
   const WorldRoom::Connection id_;
   ConnectionLimits limits_;
   asio::steady_timer pause_;
+  asio::steady_timer deadline_;
+  bool asked_ = false;
+  bool bound_ = false;
+  std::vector<Message> held_;
+  std::size_t heldBytes_ = 0;
   static constexpr std::size_t kReadSize = 8192;
   std::vector<char> buffer_ = std::vector<char>(kReadSize);
   std::size_t filled_ = 0;
@@ -274,6 +354,7 @@ struct WorldServer::State {
 
   asio::io_context io;
   Hub hub;
+  std::optional<GameServerLink> link;
   tcp::acceptor acceptor{io};
   AcceptLoop accepting{acceptor, [this] { return asio::any_io_executor(asio::make_strand(io)); },
                        spdlog::default_logger(),
@@ -308,6 +389,21 @@ bool WorldServer::start(std::string& error) {
   if (code) {
     error = "bad address " + settings.address;
     return false;
+  }
+  if (settings.identify) {
+    state_->hub.identify = settings.identify;
+  } else {
+    const std::optional<GameServerLink::Address> gameServer =
+        GameServerLink::parse(settings.gameServer);
+    if (!gameServer) {
+      error = "bad game server URL " + settings.gameServer;
+      return false;
+    }
+    GameServerLink& link = state_->link.emplace(state_->io, *gameServer, settings.authTimeout);
+    state_->hub.identify = [&link](const std::string& token,
+                                   std::function<void(std::string)> answer) {
+      link.identify(token, std::move(answer));
+    };
   }
   const tcp::endpoint endpoint(address, settings.port);
   tcp::acceptor& acceptor = state_->acceptor;

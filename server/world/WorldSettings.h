@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "common/TokenBucket.h"
@@ -9,6 +10,11 @@
 // Everything the world server needs to start. Tests shrink the send queue to meet a slow
 // receiver sooner, and open the limits where a test needs more than a player sends.
 struct WorldSettings {
+  // Finds whose a bearer token is and calls answer, from any thread, with the nickname of the
+  // token's character, "" when it is refused.
+  using Identify =
+      std::function<void(const std::string& token, std::function<void(std::string)> answer)>;
+
   std::string address = "127.0.0.1";
   unsigned short port = 8010;  // 0 = an ephemeral port
   int threads = 1;
@@ -38,4 +44,11 @@ struct WorldSettings {
   // And no more often than this many bytes of lists a second allow, counted over every
   // connection: in a world of a thousand players one round of lists is some 40 MB.
   std::size_t presenceBytesPerSecond = 64 * 1024 * 1024;
+  // The game server that tells whose a token is.
+  std::string gameServer = "http://127.0.0.1:8080";
+  // A connection that has not presented an accepted token by then is closed.
+  std::chrono::milliseconds authTimeout{5000};
+  // Empty: the game server is asked. Only in-process benchmarks with thousands of simulated
+  // players replace it, who cannot register as many accounts in time.
+  Identify identify;
 };

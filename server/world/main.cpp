@@ -1,6 +1,7 @@
 // lingqi-world: the world server, relaying presence, movements and departures between the
 // game's clients.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "common/ProgramOptions.h"
 #include "common/ServerMain.h"
+#include "world/GameServerLink.h"
 #include "world/WorldServer.h"
 
 namespace {
@@ -22,6 +24,10 @@ const char* kHelp =
     "  --threads N         worker threads (LINGQI_WORLD_THREADS; default 1)\n"
     "  --queue BYTES       bytes waiting for one connection before it is closed as too slow\n"
     "                      (LINGQI_WORLD_QUEUE; default 1048576)\n"
+    "  --game-server URL   the game server that tells whose a player's token is\n"
+    "                      (LINGQI_GAME_SERVER; default http://127.0.0.1:8080)\n"
+    "  --auth-seconds N    seconds a connection has to present an accepted token before it\n"
+    "                      is closed (LINGQI_WORLD_AUTH_SECONDS; default 5)\n"
     "  --help              this text\n"
     "\n"
     "Flags win over environment variables. Entering, leaving and refused frames are logged to\n"
@@ -34,10 +40,19 @@ bool apply(WorldSettings& settings, const std::string& name, const std::string& 
     settings.address = value;
     return true;
   }
-  const std::pair<long, long> range = name == "port"      ? std::pair{0L, 65535L}
-                                      : name == "threads" ? std::pair{1L, 256L}
-                                      : name == "queue"   ? std::pair{1024L, 1L << 30}
-                                                          : std::pair{0L, -1L};
+  if (name == "game-server") {
+    if (!GameServerLink::parse(value)) {
+      error = "bad game-server: " + value + " (expected http://HOST:PORT)";
+      return false;
+    }
+    settings.gameServer = value;
+    return true;
+  }
+  const std::pair<long, long> range = name == "port"           ? std::pair{0L, 65535L}
+                                      : name == "threads"      ? std::pair{1L, 256L}
+                                      : name == "queue"        ? std::pair{1024L, 1L << 30}
+                                      : name == "auth-seconds" ? std::pair{1L, 300L}
+                                                               : std::pair{0L, -1L};
   if (range.second < range.first) {
     error = "unknown option --" + name;
     return false;
@@ -51,6 +66,8 @@ bool apply(WorldSettings& settings, const std::string& name, const std::string& 
     settings.port = static_cast<unsigned short>(*parsed);
   } else if (name == "threads") {
     settings.threads = static_cast<int>(*parsed);
+  } else if (name == "auth-seconds") {
+    settings.authTimeout = std::chrono::seconds(*parsed);
   } else {
     settings.sendQueueLimit = static_cast<std::size_t>(*parsed);
   }
@@ -66,7 +83,9 @@ int main(int argc, char** argv) {
                                                  {{"LINGQI_WORLD_ADDRESS", "address"},
                                                   {"LINGQI_WORLD_PORT", "port"},
                                                   {"LINGQI_WORLD_THREADS", "threads"},
-                                                  {"LINGQI_WORLD_QUEUE", "queue"}},
+                                                  {"LINGQI_WORLD_QUEUE", "queue"},
+                                                  {"LINGQI_GAME_SERVER", "game-server"},
+                                                  {"LINGQI_WORLD_AUTH_SECONDS", "auth-seconds"}},
                                                  argc, argv, settings, apply)) {
     return *exitCode;
   }

@@ -38,10 +38,12 @@ class onlineListTest : public mainPageTest {
     NettyService::Instance().port = world.port();
   }
 
-  // Opens the main page and takes its connection.
+  // Opens the main page and takes its connection, which presents the login's token first.
   void open(const std::string& account) {
     enter(account);
     ASSERT_TRUE(world.accept());
+    const std::string bearer = http().defaultHeaders().at("Authorization");
+    ASSERT_EQ(world.nextFrame(), "4  " + bearer.substr(bearer.find(' ') + 1));
     ASSERT_EQ(world.nextFrame(), "0 主城 青玄");
   }
 

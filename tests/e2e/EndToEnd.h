@@ -53,8 +53,11 @@ class EndToEnd : public ::testing::Test, public PlayerLines {
     }
     return ::testing::AssertionSuccess();
   }
+  // Starts the world server, which asks the game server started before whose a token is.
   ::testing::AssertionResult startWorld() {
-    world_ = std::make_unique<WorldProgram>();
+    world_ = std::make_unique<WorldProgram>(
+        server_ != nullptr ? std::vector<std::string>{"--game-server", server_->url()}
+                           : std::vector<std::string>{});
     if (world_->port() == 0) {
       return ::testing::AssertionFailure()
              << "lingqi-world did not start listening: " << world_->firstLine();

@@ -26,7 +26,7 @@ class FightScript : public LootScript, public AdLines {
     LootScript::SetUp();
     server_ = std::make_unique<ServerProgram>(folder_);
     ASSERT_FALSE(server_->url().empty()) << "lingqi-server did not start listening";
-    world_ = std::make_unique<WorldProgram>();
+    world_ = std::make_unique<WorldProgram>(std::vector<std::string>{"--game-server", url()});
     ASSERT_NE(world_->port(), 0) << "lingqi-world did not start listening: " << world_->firstLine();
     clientFlags_ = "--world 127.0.0.1:" + std::to_string(world_->port());
     arrival_ = "until Canvas/主页/中/在线/grid/contentPanel/" + nickName_ + "/name ^" + nickName_ +

@@ -184,6 +184,36 @@ TEST_F(PlayerControlTest, AFirstMovementPlacesTheFigureWhichThenWalksToItsTarget
   EXPECT_EQ(at("b").x, 1);
 }
 
+TEST_F(PlayerControlTest, OnlyThePlayersOfTheLatestListKeepTheirFigures) {
+  enterRealm();
+  tell(msgTypEnum::login, R"([{"nickName":"b","map":"灵界"},{"nickName":"c","map":"灵界"}])");
+  ASSERT_TRUE(framesUntil([&] { return figure("b") != nullptr && figure("c") != nullptr; }));
+  tell(msgTypEnum::move, "b,3,4,1,2");
+  ASSERT_TRUE(framesUntil([&] { return at("b").x != 0; }));
+  // c went back to the main city, and a stranger re-enters under ever new names: no leave
+  // comes for any of them.
+  constexpr int kNames = 2000;
+  const std::string name = "stranger";
+  for (int i = 0; i < kNames; ++i) {
+    tell(msgTypEnum::login, R"([{"nickName":"abc","map":"灵界"},{"nickName":"b","map":"灵界"},)"
+                            R"({"nickName":"c","map":"主城"},{"nickName":")" +
+                                name + std::to_string(i) + R"(","map":"灵界"}])");
+  }
+  const std::string last = name + std::to_string(kNames - 1);
+  ASSERT_TRUE(framesUntil([&] { return figure(last) != nullptr && !realm().hasPlayer("c"); }));
+  game->step(0.001f);
+  for (int i = 0; i + 1 < kNames; ++i) {
+    ASSERT_FALSE(realm().hasPlayer(name + std::to_string(i))) << i;
+    ASSERT_EQ(game->scene().find("Canvas/灵界/场/" + name + std::to_string(i)), nullptr) << i;
+  }
+  EXPECT_EQ(game->scene().find("Canvas/灵界/场/c"), nullptr);
+  // Whoever stayed keeps the figure and its walk.
+  EXPECT_NE(figure("abc"), nullptr);
+  EXPECT_NE(at("b"), (Vector3{0, 0, 0}));
+  EXPECT_FALSE(realm().storeMovement("b", positionEntity(3, 4)));
+  EXPECT_TRUE(realm().storeMovement("c", positionEntity(0, 0)));
+}
+
 TEST_F(PlayerControlTest, APlacementForAPlayerWithoutAFigureIsIgnored) {
   enterRealm();
   realm().updatePlayerPosition("z", 3, 4);

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "core/Loom.h"
 #include "cultivation/mainControl.h"
 #include "data/loadJson.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/widgets/Text.h"
 #include "realtime/NettyService.h"
@@ -30,6 +32,10 @@ class PlayerControlWorldTest : public ShellScene {
     ShellScene::SetUp();
     Loom::Initialize();
     loadJson::Instance().userData.nickName = "abc";
+    // As the login page leaves it: the client presents this token to the world server.
+    engine::Engine::current().http().setDefaultHeader("Authorization",
+                                                      "Bearer " + server.token("abc"));
+    ASSERT_TRUE(b.authenticate(server.token("b")));
     NettyService::Instance().port = server.port();
     play(0.02f);
     uiControl::Instance().jumpPage("主页");
@@ -61,7 +67,8 @@ class PlayerControlWorldTest : public ShellScene {
     return movement ? movement->msg() : "(none)";
   }
 
-  ScopedWorld server;
+  // b connects before the fixture registers the players: time enough to present its token.
+  ScopedWorld server{[](WorldSettings& s) { s.authTimeout = std::chrono::seconds(60); }};
   WorldClient b{server.port()};
 };
 
@@ -102,6 +109,20 @@ TEST_F(PlayerControlWorldTest, InTheRealmEachSeesTheOtherWalkAndTheFarewell) {
   ASSERT_TRUE(stepsUntil([&] { return !realm().hasPlayer("b"); }));
   EXPECT_EQ(text(kNotice), "恭迎b道友离开灵界");
   EXPECT_NE(realm().figureOf("abc"), nullptr);
+}
+
+TEST_F(PlayerControlWorldTest, AnotherPlayerReenteringUnderNewNamesKeepsOneFigure) {
+  uiControl::Instance().jumpPage("灵界");
+  ASSERT_TRUE(b.send(0, "灵界", "b"));
+  ASSERT_TRUE(stepsUntil([&] { return realm().figureOf("b") != nullptr; }));
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(b.send(0, "灵界", "b" + std::to_string(i)));
+  }
+  ASSERT_TRUE(b.send(1, "灵界", "b,3,-1,1,0"));
+  ASSERT_TRUE(stepsUntil([&] { return at("b") == Vector3{3, -1, 0}; })) << at("b").x;
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_FALSE(realm().hasPlayer("b" + std::to_string(i))) << i;
+  }
 }
 
 TEST_F(PlayerControlWorldTest, APlayerGoingBackToTheMainCityLeavesTheRealmAndMayComeBack) {

@@ -104,6 +104,19 @@ TEST_F(SocketClientPeer, ConnectingIsLogged) {
   EXPECT_EQ(log.infos(), Order{"连接服务器成功"});
 }
 
+TEST_F(SocketClientAlone, ATokenIsPresentedInAFrameOfItsOwnBeforeAnythingElse) {
+  LoopbackPeer world;
+  SocketClient client;
+  client.token = "0123abcd";
+  ASSERT_TRUE(client.Connect("127.0.0.1", world.port()));
+  ASSERT_TRUE(world.accept());
+  client.Send(message(0, "主城", "abc"));
+  const std::string presented = frameOf(4, "", "0123abcd");
+  EXPECT_EQ(world.receive(presented.size()), presented);
+  const std::string entering = frameOf(0, "主城", "abc");
+  EXPECT_EQ(world.receive(entering.size()), entering);
+}
+
 TEST_F(SocketClientPeer, FramesAreReassembledFromTheStream) {
   // Two frames in one write.
   ASSERT_TRUE(peer.send(movement("a,1,0,0,0") + movement("b,2,0,0,0")));

@@ -27,6 +27,8 @@ class SocketClientWorld : public RealtimeScene {
  protected:
   void SetUp() override {
     RealtimeScene::SetUp();
+    a.token = world.token("a");
+    b.token = world.token("b");
     ASSERT_TRUE(a.Connect("127.0.0.1", world.port()));
     ASSERT_TRUE(b.Connect("127.0.0.1", world.port()));
   }

@@ -84,7 +84,7 @@ class WorldScript : public ::testing::Test {
 TEST_F(WorldScript, TwoPlayersMeetInTheMainCityWalkInTheRealmAndSeeEachOtherGo) {
   ServerProgram server(folder_);
   ASSERT_FALSE(server.url().empty());
-  WorldProgram world;
+  WorldProgram world({"--game-server", server.url()});
   ASSERT_NE(world.port(), 0) << world.firstLine();
   const std::string grid = "Canvas/主页/中/在线/grid/contentPanel/";
 

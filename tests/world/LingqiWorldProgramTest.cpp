@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/ChildProgram.h"
+#include "server/ScopedServer.h"
 #include "world/WorldClient.h"
 #include "world/WorldProgram.h"
 
@@ -41,15 +42,23 @@ Outcome run(const std::string& arguments) {
   return result;
 }
 
+// The address of an in-process game server, as lingqi-world's --game-server takes it.
+std::string urlOf(const ScopedServer& game) {
+  return "http://127.0.0.1:" + std::to_string(game.port());
+}
+
 }  // namespace
 
 TEST(LingqiWorldProgram, ServesUntilATerminationSignal) {
+  ScopedServer game;
+  const std::string token = game.newPlayer("player", "a");
   for (const int signal : {SIGTERM, SIGINT}) {
-    WorldProgram program;
+    WorldProgram program({"--game-server", urlOf(game)});
     ASSERT_NE(program.port(), 0) << program.firstLine();
     EXPECT_TRUE(std::regex_match(program.firstLine(),
                                  std::regex("lingqi-world listening on 127\\.0\\.0\\.1:[0-9]+")));
     WorldClient client(program.port());
+    ASSERT_TRUE(client.authenticate(token));
     ASSERT_TRUE(client.send(0, "主城", "a"));
     EXPECT_EQ(client.receive()->msg(), R"([{"map":"主城","nickName":"a"}])");
 
@@ -65,8 +74,13 @@ TEST(LingqiWorldProgram, HelpAndBadArguments) {
   EXPECT_EQ(WEXITSTATUS(help.status), 0);
   EXPECT_NE(help.output.find("Usage: lingqi-world"), std::string::npos);
   EXPECT_NE(help.output.find("--port PORT"), std::string::npos);
+  EXPECT_NE(help.output.find("--game-server URL"), std::string::npos);
+  EXPECT_NE(help.output.find("LINGQI_GAME_SERVER"), std::string::npos);
+  EXPECT_NE(help.output.find("--auth-seconds N"), std::string::npos);
 
-  for (const char* bad : {"--port 70000", "--port x", "--threads 0", "--colour red", "--port"}) {
+  for (const char* bad : {"--port 70000", "--port x", "--threads 0", "--colour red", "--port",
+                          "--game-server ftp://127.0.0.1:8080", "--game-server 127.0.0.1:8080",
+                          "--game-server http://127.0.0.1:99999", "--auth-seconds 0"}) {
     const Outcome refused = run(bad);
     EXPECT_EQ(WEXITSTATUS(refused.status), 2) << bad << ": " << refused.output;
     EXPECT_NE(refused.output.find("see --help"), std::string::npos) << bad;
@@ -84,8 +98,10 @@ TEST(LingqiWorldProgram, ABusyPortIsReported) {
 // Every player holds a connection, so the program lifts its soft limit on open descriptors to
 // the hard one: started under a soft limit of 64, it still serves more connections than that.
 TEST(LingqiWorldProgram, ServesMoreConnectionsThanItsSoftDescriptorLimit) {
-  ChildProgram program(
-      {"/bin/sh", "-c", "ulimit -Sn 64 && exec \"$0\" --port 0", LINGQI_WORLD_EXE});
+  ScopedServer game;
+  ChildProgram program({"/bin/sh", "-c",
+                        "ulimit -Sn 64 && exec \"$0\" --port 0 --game-server \"$1\"",
+                        LINGQI_WORLD_EXE, urlOf(game)});
   ASSERT_NE(program.port(), 0) << program.firstLine();
   std::vector<std::unique_ptr<WorldClient>> others;
   for (int i = 0; i < 80; ++i) {
@@ -93,6 +109,7 @@ TEST(LingqiWorldProgram, ServesMoreConnectionsThanItsSoftDescriptorLimit) {
     ASSERT_TRUE(others.back()->connected()) << i;
   }
   WorldClient last(program.port());
+  ASSERT_TRUE(last.authenticate(game.newPlayer("last", "last")));
   ASSERT_TRUE(last.send(0, "主城", "last"));
   const std::optional<Message> list = last.receiveType(0);
   ASSERT_TRUE(list) << "the connection past the soft limit was never served";
@@ -108,8 +125,10 @@ TEST(LingqiWorldProgram, AtItsDescriptorLimitItRetriesAcceptsCalmlyAndServesOnce
 #endif
   const std::string log =
       ::testing::TempDir() + "lingqi-world-limit-" + std::to_string(::getpid()) + ".log";
+  ScopedServer game;
   auto program = std::make_unique<ChildProgram>(std::vector<std::string>{
-      "/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" --port 0 2>\"$1\"", LINGQI_WORLD_EXE, log});
+      "/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" --port 0 --game-server \"$2\" 2>\"$1\"",
+      LINGQI_WORLD_EXE, log, urlOf(game)});
   ASSERT_NE(program->port(), 0) << program->firstLine();
   std::vector<std::unique_ptr<WorldClient>> others;
   for (int i = 0; i < 100; ++i) {
@@ -119,6 +138,7 @@ TEST(LingqiWorldProgram, AtItsDescriptorLimitItRetriesAcceptsCalmlyAndServesOnce
   std::this_thread::sleep_for(std::chrono::seconds(1));
   others.erase(others.begin(), others.begin() + 60);
   WorldClient last(program->port());
+  ASSERT_TRUE(last.authenticate(game.newPlayer("last", "last")));
   ASSERT_TRUE(last.send(0, "主城", "last"));
   ASSERT_TRUE(last.receiveType(0)) << "the waiting connection was never served";
   program.reset();

@@ -46,6 +46,8 @@ class WorldClient {
   bool send(std::int32_t type, const std::string& map, const std::string& payload) {
     return sendRaw(frameOf(type, map, payload));
   }
+  // The frame that presents the player's bearer token, before anything else.
+  bool authenticate(const std::string& token) { return send(4, "", token); }
 
   // The next message, or absent when none comes within the wait or the connection ended.
   std::optional<Message> receive(std::chrono::milliseconds wait = kPatience) {

@@ -23,14 +23,21 @@ Message decoded(const WorldRoom::Outgoing& out) {
   return frame.message;
 }
 
-// A room with four connections: 1 "a" and 2 "b" in the realm, 3 "c" in the main city, 4 not
-// entered.
+// A connection whose token has been accepted as the nickname's.
+void connectAs(WorldRoom& room, Connection id, const std::string& nickName) {
+  room.connect(id);
+  room.bind(id, nickName);
+}
+
+// A room with four connections: 1 "a" and 2 "b" in the realm, 3 "c" in the main city, 4 "d"
+// not entered.
 class WorldRoomTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (Connection id = 1; id <= 4; ++id) {
-      room.connect(id);
-    }
+    connectAs(room, 1, "a");
+    connectAs(room, 2, "b");
+    connectAs(room, 3, "c");
+    connectAs(room, 4, "d");
     room.receive(1, message(0, "灵界", "a"));
     room.receive(2, message(0, "灵界", "b"));
     room.receive(3, message(0, "主城", "c"));
@@ -42,8 +49,8 @@ class WorldRoomTest : public ::testing::Test {
 
 TEST(WorldRoom, EnteringChangesThePresenceListOfEveryConnection) {
   WorldRoom room;
-  room.connect(7);
-  room.connect(3);
+  connectAs(room, 7, "a");
+  connectAs(room, 3, "b");
   room.connect(5);
 
   auto out = room.receive(7, message(0, "主城", "a"));
@@ -62,10 +69,11 @@ TEST(WorldRoom, EnteringChangesThePresenceListOfEveryConnection) {
   EXPECT_EQ(decoded(sent).msg(), list);
 }
 
+// The same player on two connections, for one the game client left behind.
 TEST(WorldRoom, ANicknameHeldByAnotherConnectionIsRefused) {
   WorldRoom room;
-  room.connect(1);
-  room.connect(2);
+  connectAs(room, 1, "a");
+  connectAs(room, 2, "a");
   room.receive(1, message(0, "主城", "a"));
 
   EXPECT_TRUE(room.receive(2, message(0, "主城", "a")).empty());
@@ -83,7 +91,7 @@ TEST(WorldRoom, EnteringWithoutNicknameOrKnownWorldIsRefused) {
                                         message(0, "仙界", "a")};
   for (const Message& entering : refused) {
     WorldRoom room;
-    room.connect(1);
+    connectAs(room, 1, "a");
     EXPECT_TRUE(room.receive(1, entering).empty()) << entering.ShortDebugString();
     EXPECT_EQ(room.presenceList(), "[]");
   }
@@ -107,8 +115,8 @@ TEST(WorldRoom, NicknamesThatAreNotUtf8AreRefusedAndTheListStaysReadable) {
   };
   for (const auto& c : cases) {
     WorldRoom room;
-    room.connect(1);
-    room.connect(2);
+    connectAs(room, 1, c.nickName);
+    connectAs(room, 2, "b");
     const auto entered = room.receive(1, message(0, "灵界", c.nickName));
     EXPECT_EQ(entered.empty(), !c.accepted) << c.what;
     ASSERT_EQ(room.receive(2, message(0, "主城", "b")).size(), 1u) << c.what;
@@ -117,18 +125,40 @@ TEST(WorldRoom, NicknamesThatAreNotUtf8AreRefusedAndTheListStaysReadable) {
   }
 }
 
-TEST(WorldRoom, EnteringAnotherNicknameReleasesTheFirst) {
-  WorldRoom room;
-  room.connect(1);
-  room.connect(2);
-  room.receive(1, message(0, "主城", "a"));
-  room.receive(1, message(0, "主城", "z"));
-  EXPECT_EQ(room.presenceList(), R"([{"map":"主城","nickName":"z"}])");
-  EXPECT_EQ(room.receive(2, message(0, "主城", "a")).size(), 1u);
+TEST(WorldRoom, OnlyTheBoundNicknameEntersAndOnlyWithinTheGamesLength) {
+  const std::string twelve = "青云子青云子青云子青云子";
+  const struct {
+    const char* what;
+    std::string bound;
+    std::string entered;
+    bool accepted;
+  } cases[] = {
+      {"the bound nickname", "青云子", "青云子", true},
+      {"before any token", "", "青云子", false},
+      {"another player's", "青云子", "z", false},
+      {"with a trailing space", "青云子", "青云子 ", false},
+      {"with a zero-width space", "青云子", "青云\u200b子", false},
+      {"12 code points", twelve, twelve, true},
+      {"13 code points", twelve + "子", twelve + "子", false},
+      {"64 KiB", std::string(64 * 1024, 'n'), std::string(64 * 1024, 'n'), false},
+  };
+  for (const auto& c : cases) {
+    WorldRoom room;
+    connectAs(room, 1, c.bound);
+    EXPECT_EQ(room.receive(1, message(0, "灵界", c.entered)).empty(), !c.accepted) << c.what;
+    const std::string movement = c.entered + ",1,2,3,4";
+    connectAs(room, 2, "b");
+    room.receive(2, message(0, "灵界", "b"));
+    EXPECT_EQ(room.receive(1, message(1, "灵界", movement)).empty(), !c.accepted) << c.what;
+    // A refused connection may still enter under its own name, and nobody else under it.
+    if (!c.accepted && c.bound == "青云子") {
+      EXPECT_EQ(room.receive(1, message(0, "灵界", c.bound)).size(), 1u) << c.what;
+    }
+  }
 }
 
 TEST_F(WorldRoomTest, AMovementGoesToTheOtherPlayersInTheRealm) {
-  room.connect(5);
+  connectAs(room, 5, "e");
   room.receive(5, message(0, "灵界", "e"));
   const Message move = message(1, "灵界", "a,12,7,0,0");
   const auto out = room.receive(1, move);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,11 +24,13 @@ std::string lengthBytes(std::uint32_t length) {
   return bytes;
 }
 
-// Connects and enters, returning once the server has answered with the presence list: from
-// then on the connection receives what the others cause.
-std::unique_ptr<WorldClient> entered(const ScopedWorld& world, const std::string& map,
-                                     const std::string& nickName) {
-  auto client = std::make_unique<WorldClient>(world.port());
+// Connects as a new player and enters, returning once the server has answered with the
+// presence list: from then on the connection receives what the others cause.
+std::unique_ptr<WorldClient> entered(ScopedWorld& world, const std::string& map,
+                                     const std::string& nickName, int receiveBuffer = 0) {
+  const std::string token = world.token(nickName);
+  auto client = std::make_unique<WorldClient>(world.port(), receiveBuffer);
+  EXPECT_TRUE(client->authenticate(token));
   EXPECT_TRUE(client->send(0, map, nickName));
   const auto list = client->receiveType(0);
   EXPECT_TRUE(list && list->msg().find("\"" + nickName + "\"") != std::string::npos);
@@ -63,7 +66,9 @@ TEST(WorldServer, PresenceMovementAndDepartureReachTheOthers) {
 TEST(WorldServer, FramesAreReassembledFromTheStream) {
   ScopedWorld world;
   auto b = entered(world, "灵界", "b");
+  const std::string token = world.token("a");
   WorldClient a(world.port());
+  ASSERT_TRUE(a.authenticate(token));
   const std::string enterA = frameOf(0, "灵界", "a");
 
   // Split over three writes, inside the varint too.
@@ -125,7 +130,9 @@ TEST(WorldServer, ABodyOfTheLongestAllowedLengthIsRead) {
 TEST(WorldServer, ADuplicateNicknameIsRefused) {
   ScopedWorld world;
   auto first = entered(world, "灵界", "a");
+  const std::string token = world.token("b");
   WorldClient second(world.port());
+  ASSERT_TRUE(second.authenticate(token));
   ASSERT_TRUE(second.send(0, "灵界", "a"));
   ASSERT_TRUE(second.send(0, "灵界", "b"));
   // The refused entering sends nothing: the next list is the one of b's entering.
@@ -146,8 +153,7 @@ TEST(WorldServer, ASlowReceiverIsClosedWithoutHoldingUpTheOthers) {
   });
   auto sender = entered(world, "灵界", "s");
   auto reader = entered(world, "灵界", "r");
-  auto slow = std::make_unique<WorldClient>(world.port(), 4096);
-  ASSERT_TRUE(slow->send(0, "灵界", "slow"));
+  auto slow = entered(world, "灵界", "slow", 4096);
   ASSERT_TRUE(reader->receiveType(0));
 
   // Far more than the kernel's buffers and the queue hold, while slow reads nothing; the
@@ -174,37 +180,49 @@ TEST(WorldServer, ASlowReceiverIsClosedWithoutHoldingUpTheOthers) {
 }
 
 TEST(WorldServer, ALaggingReceiverGetsTheNewestPresenceListInOrder) {
+  // One mover floods enterings here, far past what a player sends.
   ScopedWorld world([](WorldSettings& s) {
-    s.maxBody = 8192;
+    s.enterings = s.movements = s.others = {1e9, 1e9};
     s.presenceInterval = std::chrono::milliseconds(10);
   });
-  auto lagging = std::make_unique<WorldClient>(world.port(), 4096);
-  ASSERT_TRUE(lagging->send(0, "主城", "lagging"));
-  // Lists far larger than the socket buffers pile up while lagging reads nothing.
-  std::vector<std::unique_ptr<WorldClient>> others;
-  for (int i = 0; i < 60; ++i) {
-    others.push_back(entered(world, "主城", std::to_string(i) + std::string(4000, 'n')));
+  auto lagging = entered(world, "主城", "lagging", 4096);
+  auto witness = entered(world, "灵界", "witness");
+  auto mover = entered(world, "主城", "mover");
+  // Far more lists than the socket buffers hold pile up while lagging reads nothing. The
+  // enterings go in small batches, each seen through by the witness in the realm, to whom the
+  // mover's movement after it is relayed.
+  constexpr int kBatches = 200;
+  constexpr int kEnterings = 100 * kBatches;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    std::string frames;
+    for (int i = 0; i < kEnterings / kBatches; ++i) {
+      frames += frameOf(0, i % 2 == 0 ? "灵界" : "主城", "mover");
+    }
+    const bool last = batch + 1 == kBatches;
+    if (last) {
+      frames += frameOf(2, "主城", "mover") + frameOf(0, "灵界", "mover");
+    }
+    const std::string movement = "mover,1,1,0," + std::to_string(batch);
+    ASSERT_TRUE(mover->sendRaw(frames + frameOf(1, "灵界", movement)));
+    const auto moved = witness->receiveType(1);
+    ASSERT_TRUE(moved) << batch;
+    ASSERT_EQ(moved->msg(), movement);
   }
-  const std::string first = "0" + std::string(4000, 'n');
-  ASSERT_TRUE(others[0]->send(2, "主城", first));
-  ASSERT_TRUE(others[0]->send(0, "灵界", first));
-  // The last client sees the re-entering, so the server has queued everything for lagging.
-  const auto last = others.back()->receiveType(0);
-  ASSERT_TRUE(last);
-  ASSERT_NE(last->msg().find("\"map\":\"灵界\""), std::string::npos);
 
   std::vector<Message> received;
-  while (received.empty() || received.back().msg() != last->msg()) {
+  while (received.size() < 2 || received[received.size() - 2].msgtype() != 2) {
     auto next = lagging->receive();
     ASSERT_TRUE(next) << "after " << received.size() << " messages";
     received.push_back(*next);
   }
-  ASSERT_GE(received.size(), 3u);
   // Fewer lists than enterings: waiting ones were replaced by newer ones.
-  EXPECT_LT(received.size(), 62u);
-  // The departure keeps its place before the list that names the player again.
-  EXPECT_EQ(received[received.size() - 2].msgtype(), 2);
-  EXPECT_EQ(received[received.size() - 2].msg(), first);
+  EXPECT_LT(received.size(), kEnterings / 2u);
+  // The departure keeps its place before the list that names the player again, the last.
+  EXPECT_EQ(received[received.size() - 2].msg(), "mover");
+  EXPECT_EQ(received.back().msg(), R"([{"map":"主城","nickName":"lagging"},)"
+                                   R"({"map":"灵界","nickName":"witness"},)"
+                                   R"({"map":"灵界","nickName":"mover"}])");
+  EXPECT_FALSE(lagging->receive(std::chrono::milliseconds(200)));
 }
 
 namespace {
@@ -258,7 +276,13 @@ TEST(WorldServer, FramesEndingAtEachReadBoundaryAreAllHandled) {
     }
     ASSERT_EQ(all.size(), c.total);
 
+    // a is known and in the main city before the frames come, so that none waits for its
+    // token and they are read from the start of the buffer.
     WorldClient a(world.port());
+    ASSERT_TRUE(a.authenticate(world.token("a")));
+    ASSERT_TRUE(a.send(0, "主城", "a"));
+    const auto list = b->receiveType(0);
+    ASSERT_TRUE(list && list->msg().find("\"a\"") != std::string::npos);
     if (c.oneWrite) {
       ASSERT_TRUE(a.sendRaw(all));
     } else {
@@ -394,6 +418,7 @@ TEST(WorldServer, ABurstOfEnteringsWaitsForTheNextList) {
     for (int i = 0; i < 30; ++i) {
       players.push_back(std::make_unique<WorldClient>(world.port()));
       const std::string name = "p" + std::to_string(i);
+      ASSERT_TRUE(players.back()->authenticate(world.token(name)));
       // The leave shows that the server has handled the entering.
       ASSERT_TRUE(players.back()->sendRaw(frameOf(0, "主城", name) + frameOf(2, "主城", name)));
       const auto next = observer->receive();

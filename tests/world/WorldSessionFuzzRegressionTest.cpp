@@ -32,11 +32,15 @@ TEST(WorldSessionFuzzRegression, TheServerKeepsServingAfterEachCrashInput) {
   for (const CrashInput& input : kCrashInputs) {
     ScopedWorld world;
     WorldClient attacker(world.port());
+    // The attacker holds the nickname the input enters as, so that its bytes reach as far as
+    // they did.
+    ASSERT_TRUE(attacker.authenticate(world.token("青云子"))) << input.what;
     ASSERT_TRUE(attacker.sendRaw(input.bytes)) << input.what;
     // The attacker's own valid entering is answered, so its bytes have all been handled.
-    ASSERT_TRUE(attacker.send(0, "主城", "attacker")) << input.what;
+    ASSERT_TRUE(attacker.send(0, "主城", "青云子")) << input.what;
     EXPECT_TRUE(attacker.receiveType(0)) << input.what;
     WorldClient player(world.port());
+    ASSERT_TRUE(player.authenticate(world.token("player"))) << input.what;
     ASSERT_TRUE(player.send(0, "主城", "player")) << input.what;
     const std::optional<Message> list = player.receiveType(0);
     ASSERT_TRUE(list) << input.what;
