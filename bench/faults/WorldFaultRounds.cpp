@@ -105,8 +105,10 @@ class Accounts {
     std::filesystem::create_directories(folder_);
     std::string error;
     if (!game_.start(LINGQI_SERVER_EXE,
-                     {"--port", "0", "--database", (folder_ / "game.db").string()}, "/dev/null",
-                     error)) {
+                     // Every player registers from 127.0.0.1, one after another.
+                     {"--port", "0", "--database", (folder_ / "game.db").string(),
+                      "--register-limit", "1000000", "--hash-queue", "4096"},
+                     "/dev/null", error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return false;
     }
