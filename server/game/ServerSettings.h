@@ -17,4 +17,8 @@ struct ServerSettings {
   // Seconds since the epoch; the system clock when empty. Tests set it to move time on.
   std::function<double()> clock;
   int threads = 4;
+  // How long a connection may take over a request, the wait for it included, and over reading
+  // a reply. Idle keep-alive connections cost no thread, so the first is long.
+  double requestTimeoutSeconds = 120;
+  double writeTimeoutSeconds = 30;
 };
