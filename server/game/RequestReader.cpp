@@ -8,10 +8,12 @@ namespace http = beast::http;
 
 void RequestReader::next() {
   parser_.emplace();
-  parser_->eager(true);
   parser_->body_limit(kBodyLimit);
-  parser_->header_limit(kHeaderLimit);
+  // The header's limit is kept here, counted from its first byte however the bytes arrive;
+  // Beast's counts from where it resumes.
+  parser_->header_limit(kHeaderLimit + 1);
   refusal_ = 0;
+  headerBytes_ = 0;
   scanned_ = 0;
   lineStart_ = false;
   headerEnded_ = false;
@@ -23,8 +25,8 @@ boost::asio::mutable_buffer RequestReader::prepare() {
 
 RequestReader::Outcome RequestReader::parse() {
   while (buffer_.size() > 0 && !parser_->is_done()) {
-    bool headerWasDone = parser_->is_header_done();
-    if (!headerWasDone && folded()) {
+    bool inHeader = !parser_->is_header_done();
+    if (inHeader && folded()) {
       return refuse(400);
     }
     beast::error_code ec;
@@ -32,10 +34,20 @@ RequestReader::Outcome RequestReader::parse() {
     buffer_.consume(used);
     scanned_ -= std::min(scanned_, used);
     if (ec && ec != http::error::need_more) {
-      return refuse(ec == http::error::body_limit || ec == http::error::header_limit ? 413 : 400);
+      return refuse(ec == http::error::body_limit ? 413 : 400);
     }
-    if (!headerWasDone && parser_->is_header_done() && !plainFraming()) {
-      return refuse(400);
+    if (inHeader) {
+      headerBytes_ += used;
+      if (!parser_->is_header_done()) {
+        // Whatever is buffered belongs to the header too.
+        if (headerBytes_ + buffer_.size() >= kHeaderLimit) {
+          return refuse(413);
+        }
+      } else if (headerBytes_ > kHeaderLimit) {
+        return refuse(413);
+      } else if (!plainFraming()) {
+        return refuse(400);
+      }
     }
     if (ec || used == 0) {
       break;

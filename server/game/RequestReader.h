@@ -43,6 +43,7 @@ class RequestReader {
   boost::beast::flat_buffer buffer_{kBufferLimit};
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   int refusal_ = 0;
+  std::size_t headerBytes_ = 0;  // of this request's header, parsed and gone from the buffer
   // How far the buffer has been looked through for folded lines, whether the byte there starts
   // a line, and whether the header's end has been seen.
   std::size_t scanned_ = 0;
