@@ -1,6 +1,7 @@
 #include "game/RequestReader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace beast = boost::beast;
@@ -14,6 +15,7 @@ void RequestReader::next() {
   parser_->header_limit(kHeaderLimit + 1);
   refusal_ = 0;
   headerBytes_ = 0;
+  headerFields_ = 0;
   scanned_ = 0;
   lineStart_ = false;
   headerEnded_ = false;
@@ -47,6 +49,8 @@ RequestReader::Outcome RequestReader::parse() {
         return refuse(413);
       } else if (!plainFraming()) {
         return refuse(400);
+      } else {
+        headerFields_ = std::distance(request().begin(), request().end());
       }
     }
     if (ec || used == 0) {
@@ -54,6 +58,7 @@ RequestReader::Outcome RequestReader::parse() {
     }
   }
   if (parser_->is_done()) {
+    dropTrailer();
     return Outcome::done;
   }
   // What is left is one line of a chunk or the trailer, longer than any request needs.
@@ -63,6 +68,16 @@ RequestReader::Outcome RequestReader::parse() {
 RequestReader::Outcome RequestReader::refuse(int status) {
   refusal_ = status;
   return Outcome::refused;
+}
+
+// Beast adds a trailer's fields to the header's; the routes see the header's alone, since a
+// proxy checks those and may pass a trailer on unread.
+void RequestReader::dropTrailer() {
+  auto field = request().begin();
+  std::advance(field, headerFields_);
+  while (field != request().end()) {
+    field = request().erase(field);
+  }
 }
 
 // Whether a header line read so far starts with a space or a tab. Beast joins such a line to

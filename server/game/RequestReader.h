@@ -39,11 +39,13 @@ class RequestReader {
   Outcome refuse(int status);
   bool folded();
   bool plainFraming() const;
+  void dropTrailer();
 
   boost::beast::flat_buffer buffer_{kBufferLimit};
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   int refusal_ = 0;
   std::size_t headerBytes_ = 0;  // of this request's header, parsed and gone from the buffer
+  std::ptrdiff_t headerFields_ = 0;
   // How far the buffer has been looked through for folded lines, whether the byte there starts
   // a line, and whether the header's end has been seen.
   std::size_t scanned_ = 0;

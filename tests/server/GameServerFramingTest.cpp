@@ -136,3 +136,21 @@ TEST(GameServerFraming, PlainChunkedRequestsAreServedAndKeepTheConnection) {
     EXPECT_EQ(count(reply.bytes, "HTTP/1.1 200"), 3u) << what << ": " << reply.bytes.substr(0, 200);
   }
 }
+
+TEST(GameServerFraming, TrailerFieldsNeverStandForHeaderFields) {
+  ScopedServer server;
+  std::string token = server.newPlayer("alice", "青云子");
+  const std::string body = R"({"level":-1,"hasExp":0})";
+  auto upload = [&](const std::string& header, const std::string& trailer) {
+    std::string bytes = "POST /system/user/sumExp HTTP/1.1\r\nHost: x\r\n" + header +
+                        "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + "17\r\n" +
+                        body + "\r\n0\r\n" + trailer + "\r\n";
+    std::string reply = rawExchange(server.port(), bytes).bytes;
+    return nlohmann::json::parse(reply.substr(reply.find("\r\n\r\n") + 4), nullptr, false)
+        .value("code", 0);
+  };
+  ASSERT_EQ(body.size(), 0x17u);
+  const std::string authorization = "Authorization: Bearer " + token + "\r\n";
+  EXPECT_EQ(upload(authorization, ""), 200);
+  EXPECT_EQ(upload("", authorization), 401);
+}
