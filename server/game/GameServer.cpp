@@ -29,6 +29,11 @@ std::string loggedPath(const std::string& path) {
   return out;
 }
 
+std::chrono::steady_clock::duration duration(double seconds) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(seconds));
+}
+
 // One connection, on its own strand: reads requests one after another, answers each through
 // the routes, and closes after a reply the client did not want kept alive or after a request
 // it refused.
@@ -39,10 +44,8 @@ class Session : public std::enable_shared_from_this<Session> {
       : stream_(std::move(socket)),
         routes_(routes),
         log_(log),
-        requestTimeout_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(settings.requestTimeoutSeconds))),
-        writeTimeout_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(settings.writeTimeoutSeconds))) {}
+        requestTimeout_(duration(settings.requestTimeoutSeconds)),
+        writeTimeout_(duration(settings.writeTimeoutSeconds)) {}
 
   void start() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
