@@ -6,10 +6,10 @@
 #include "game/AsioBeast.h"
 
 // Parses the requests of one connection, one after another, from the bytes read into its
-// buffer, with the limits every part of a message has and the framing it must have. Beast
-// bounds the header and the body; chunk lines and trailers only the buffer can bound, so the
-// buffer has a limit too (without one, a trailer field past 64 KiB makes Beast throw). A framing
-// that a proxy in front could read otherwise (a Transfer-Encoding other than chunked, a
+// buffer, with the limits every part of a message has and the framing it must have. The header
+// and the body have limits of their own; chunk lines and trailers only the buffer can bound, so
+// the buffer has a limit too (without one, a trailer field past 64 KiB makes Beast throw). A
+// framing that a proxy in front could read otherwise (a Transfer-Encoding other than chunked, a
 // Content-Length beside one, a folded header line) is refused like a malformed one: a request
 // on such a connection cannot be told from the one after it.
 class RequestReader {
