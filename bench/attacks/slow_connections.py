@@ -152,7 +152,10 @@ def main():
     print(f"sanitizer or terminate reports in the server's log: {len(reports)}")
     if reports or not alive:
         print("\n".join((reports or lines)[-15:]))
-    shutil.rmtree(folder, ignore_errors=True)
+    if alive:
+        shutil.rmtree(folder, ignore_errors=True)
+    else:
+        print(f"the server's log is kept in {folder}")
     sys.exit(0 if alive and still_open == 0 else 1)
 
 
