@@ -1,14 +1,19 @@
 // The game server's request handling: the input is the byte stream of one connection, parsed
-// into requests with the connection's own limits and handed to the routes in-process the way a
-// connection hands them. Two accounts are prepared once, one with a character and one
-// without; "@created" and "@uncreated" in an Authorization header stand for their tokens, so
-// that the token routes are reached past the authentication. A reply must be a JSON answer
-// with a status the routes give; a 500 means a handler threw or the storage failed, neither of
-// which bad input may cause.
+// into requests by the connection's own reader (start line, headers, chunked framing and
+// trailers, with their limits) and handed to the routes in-process the way a connection hands
+// them. The stream is parsed twice, as it comes in one read and a few bytes at a time, and
+// both must give the same requests. Beast may see a fault of a start line or header only once
+// the header's end is in, so where one parse refuses, the other may still wait for more. Two
+// accounts are prepared once, one with a character and one without; "@created" and "@uncreated" in
+// an Authorization header stand for their tokens, so that the token routes are reached past the
+// authentication. A reply must be a JSON answer with a status the routes give; a 500 means a
+// handler threw or the storage failed, neither of which bad input may cause.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -25,6 +30,7 @@
 #include "game/Credentials.h"
 #include "game/Database.h"
 #include "game/GameRoutes.h"
+#include "game/RequestReader.h"
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
 #include "game/ServerSettings.h"
@@ -36,11 +42,8 @@ constexpr double kStart = 1'800'000'000;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-// The connection's limits.
-constexpr std::size_t kBodyLimit = 64 * 1024;
-constexpr std::size_t kHeaderLimit = 16 * 1024;
 // Requests after these many on one connection are left unread.
-constexpr int kMaxRequests = 4;
+constexpr std::size_t kMaxRequests = 4;
 
 [[noreturn]] void fail(const RouteRequest& request, const RouteReply& reply, const char* why) {
   fuzzFailure(std::string(why) + ": " + request.method + " " + request.path + " -> " +
@@ -150,39 +153,76 @@ Fixture& fixture() {
   return *instance;
 }
 
+// The requests of one connection's bytes, read at most piece bytes at a time, and how they
+// ended: with a refusal's status, waiting for the rest of a request, or neither.
+struct Parsed {
+  std::vector<RouteRequest> requests;
+  int refusal = 0;
+  bool waiting = false;
+};
+
+Parsed parse(std::string_view input, std::size_t piece) {
+  RequestReader reader;
+  Parsed parsed;
+  while (parsed.requests.size() < kMaxRequests) {
+    RequestReader::Outcome outcome = reader.parse();
+    if (outcome == RequestReader::Outcome::needMore) {
+      if (input.empty()) {
+        parsed.waiting = true;
+        break;
+      }
+      boost::asio::mutable_buffer space = reader.prepare();
+      const std::size_t bytes = std::min({space.size(), piece, input.size()});
+      std::memcpy(space.data(), input.data(), bytes);
+      reader.commit(bytes);
+      input.remove_prefix(bytes);
+      continue;
+    }
+    if (outcome == RequestReader::Outcome::refused) {
+      parsed.refusal = reader.refusal();
+      break;
+    }
+    auto& request = reader.request();
+    const std::string target(request.target());
+    parsed.requests.push_back(
+        {std::string(request.method_string()), target.substr(0, target.find('?')),
+         std::string(request[http::field::authorization]), std::move(request.body())});
+    if (!request.keep_alive()) {
+      break;
+    }
+    reader.next();
+  }
+  return parsed;
+}
+
+bool same(const RouteRequest& a, const RouteRequest& b) {
+  return a.method == b.method && a.path == b.path && a.authorization == b.authorization &&
+         a.body == b.body;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Fixture& f = fixture();
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  for (int count = 0; count < kMaxRequests && !rest.empty(); ++count) {
-    http::request_parser<http::string_body> parser;
-    parser.eager(true);
-    parser.body_limit(kBodyLimit);
-    parser.header_limit(kHeaderLimit);
-    beast::error_code error;
-    const std::size_t used = parser.put(boost::asio::buffer(rest.data(), rest.size()), error);
-    if (error == http::error::need_more) {
-      break;
+  const std::string_view stream(reinterpret_cast<const char*>(data), size);
+  Parsed whole = parse(stream, stream.size());
+  const Parsed dripped = parse(stream, 1 + size % 13);
+  const bool wholeStopped = whole.refusal != 0 || whole.waiting;
+  const bool drippedStopped = dripped.refusal != 0 || dripped.waiting;
+  if (wholeStopped != drippedStopped || whole.requests.size() != dripped.requests.size() ||
+      !std::equal(whole.requests.begin(), whole.requests.end(), dripped.requests.begin(), same)) {
+    fuzzFailure("the requests depend on how the bytes arrive");
+  }
+  for (int refusal : {whole.refusal, dripped.refusal}) {
+    if (refusal != 0 && refusal != 400 && refusal != 413) {
+      fuzzFailure("refused with " + std::to_string(refusal));
     }
-    if (!error && !parser.is_done()) {
-      parser.put_eof(error);
-    }
-    if (error || !parser.is_done()) {
-      // The connection answers 400 or 413 and closes without reaching the routes.
-      break;
-    }
-    rest.remove_prefix(used);
-    auto& request = parser.get();
-    const std::string target(request.target());
+  }
+  for (RouteRequest& request : whole.requests) {
     // Time moves on by a tick per request, within the tokens' lifetime.
     f.offset = std::fmod(f.offset + 5, 6 * 24 * 3600.0);
-    f.call({std::string(request.method_string()), target.substr(0, target.find('?')),
-            f.authorization(std::string(request[http::field::authorization])),
-            std::move(request.body())});
-    if (!request.keep_alive()) {
-      break;
-    }
+    request.authorization = f.authorization(request.authorization);
+    f.call(request);
   }
   // Items are the only rows that grow without bound; each input starts without any.
   f.side.run("DELETE FROM items");

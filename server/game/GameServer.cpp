@@ -4,12 +4,12 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
-#include <optional>
 
 #include "common/AcceptLoop.h"
 #include "common/IoThreads.h"
 #include "game/AsioBeast.h"
 #include "game/GameRoutes.h"
+#include "game/RequestReader.h"
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
 
@@ -20,12 +20,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr std::size_t kBodyLimit = 64 * 1024;
-constexpr std::size_t kHeaderLimit = 16 * 1024;
-// Idle keep-alive connections cost no thread, so they may wait long for their next request.
-constexpr auto kIdleTimeout = std::chrono::seconds(120);
-constexpr auto kWriteTimeout = std::chrono::seconds(30);
-
 // The route for the log: printable ASCII only, never the query, at most 80 characters.
 std::string loggedPath(const std::string& path) {
   std::string out;
@@ -35,45 +29,78 @@ std::string loggedPath(const std::string& path) {
   return out;
 }
 
-// One connection: reads requests one after another, answers each through the routes, and
-// closes after a reply the client did not want kept alive or after a request it cannot parse.
+std::chrono::steady_clock::duration duration(double seconds) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(seconds));
+}
+
+// One connection, on its own strand: reads requests one after another, answers each through
+// the routes, and closes after a reply the client did not want kept alive or after a request
+// it refused.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, GameRoutes& routes, spdlog::logger& log)
-      : stream_(std::move(socket)), routes_(routes), log_(log) {}
+  Session(tcp::socket socket, GameRoutes& routes, spdlog::logger& log,
+          const ServerSettings& settings)
+      : stream_(std::move(socket)),
+        routes_(routes),
+        log_(log),
+        requestTimeout_(duration(settings.requestTimeoutSeconds)),
+        writeTimeout_(duration(settings.writeTimeoutSeconds)) {}
 
-  void read() {
-    parser_.emplace();
-    parser_->body_limit(kBodyLimit);
-    parser_->header_limit(kHeaderLimit);
-    stream_.expires_after(kIdleTimeout);
-    http::async_read(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+  void start() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
   }
 
  private:
-  void onRead(beast::error_code ec) {
-    auto started = std::chrono::steady_clock::now();
-    if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-        ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
-        ec == asio::error::eof) {
+  void read() {
+    reader_.next();
+    deadline_ = std::chrono::steady_clock::now() + requestTimeout_;
+    stream_.expires_at(deadline_);
+    parse();
+  }
+
+  void parse() {
+    switch (reader_.parse()) {
+      case RequestReader::Outcome::needMore:
+        stream_.async_read_some(reader_.prepare(), [self = shared_from_this()](beast::error_code ec,
+                                                                               std::size_t bytes) {
+          self->onRead(ec, bytes);
+        });
+        return;
+      case RequestReader::Outcome::done:
+        handle();
+        return;
+      case RequestReader::Outcome::refused:
+        refuse(reader_.refusal());
+        return;
+    }
+  }
+
+  // A timeout, the client's end of the stream or a failed socket leave nothing to answer. The
+  // stream's timer misses a deadline when the read that ends just after it wins the race to
+  // the strand, so a client sending without pause is held to it here.
+  void onRead(beast::error_code ec, std::size_t bytes) {
+    if (ec || std::chrono::steady_clock::now() >= deadline_) {
       close();
       return;
     }
-    if (ec) {
-      // Too large or unparseable: answer once, then drop the connection, since the rest of
-      // the stream cannot be trusted to start a new request.
-      bool tooLarge = ec == http::error::body_limit || ec == http::error::header_limit;
-      int status = tooLarge ? 413 : 400;
-      respond("?", "?",
-              {status,
-               nlohmann::json{{"code", status}, {"msg", tooLarge ? "请求内容过大" : "请求格式错误"}}
-                   .dump()},
-              false, started);
-      return;
-    }
-    auto& request = parser_->get();
+    reader_.commit(bytes);
+    parse();
+  }
+
+  // Answered once, then the connection goes, since the rest of the stream cannot be trusted to
+  // start a new request.
+  void refuse(int status) {
+    respond("?", "?",
+            {status, nlohmann::json{{"code", status},
+                                    {"msg", status == 413 ? "请求内容过大" : "请求格式错误"}}
+                         .dump()},
+            false, std::chrono::steady_clock::now());
+  }
+
+  void handle() {
+    auto started = std::chrono::steady_clock::now();
+    auto& request = reader_.request();
     std::string target(request.target());
     beast::error_code peerError;
     RouteRequest routed{std::string(request.method_string()), target.substr(0, target.find('?')),
@@ -82,7 +109,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool keepAlive = request.keep_alive();
     std::string method = routed.method;
     std::string path = routed.path;
-    // The reply is rendered on this connection's thread, not on the commit thread that may
+    // The reply is rendered on this connection's strand, not on the commit thread that may
     // have produced it.
     routes_.handleAsync(routed, [self = shared_from_this(), method, path, keepAlive,
                                  started](GameRoutes::Rendering reply) {
@@ -106,7 +133,7 @@ class Session : public std::enable_shared_from_this<Session> {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
     log_.info("{} {} {} {:.1f}ms", loggedPath(method), loggedPath(path), reply.status, ms);
-    stream_.expires_after(kWriteTimeout);
+    stream_.expires_after(writeTimeout_);
     http::async_write(stream_, response_,
                       [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
                         if (ec || !keepAlive) {
@@ -124,11 +151,13 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
-  beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  RequestReader reader_;
   http::response<http::string_body> response_;
   GameRoutes& routes_;
   spdlog::logger& log_;
+  std::chrono::steady_clock::duration requestTimeout_;
+  std::chrono::steady_clock::duration writeTimeout_;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace
@@ -147,10 +176,11 @@ struct GameServer::State {
   GameRoutes routes;
   asio::io_context io;
   tcp::acceptor acceptor{io};
-  AcceptLoop accepting{acceptor, [this] { return asio::any_io_executor(io.get_executor()); }, log,
-                       [this](tcp::socket socket) {
-                         std::make_shared<Session>(std::move(socket), routes, *log)->read();
-                       }};
+  AcceptLoop accepting{
+      acceptor, [this] { return asio::any_io_executor(asio::make_strand(io)); }, log,
+      [this](tcp::socket socket) {
+        std::make_shared<Session>(std::move(socket), routes, *log, settings)->start();
+      }};
   IoThreads threads{io};
   unsigned short port = 0;
 };

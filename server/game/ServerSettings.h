@@ -33,4 +33,8 @@ struct ServerSettings {
   // Per client address: registrations, and failed logins against any names.
   TokenBucket::Rate registrationsPerAddress{5.0 / 60, 5};
   TokenBucket::Rate loginFailuresPerAddress{20.0 / 900, 20};
+  // How long a connection may take over a request, the wait for it included, and over reading
+  // a reply. Idle keep-alive connections cost no thread, so the first is long.
+  double requestTimeoutSeconds = 120;
+  double writeTimeoutSeconds = 30;
 };

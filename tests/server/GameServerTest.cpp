@@ -1,43 +1,15 @@
 #include "game/GameServer.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
 #include <vector>
 
+#include "server/RawExchange.h"
 #include "server/ScopedServer.h"
 
 using nlohmann::json;
-
-namespace {
-
-// Sends raw bytes and returns whatever comes back before the server closes or goes quiet.
-std::string rawExchange(unsigned short port, const std::string& bytes) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string reply;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    timeval wait{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
-      reply.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  close(fd);
-  return reply;
-}
-
-}  // namespace
 
 TEST(GameServer, StartFailsCleanlyOnBadSettings) {
   const std::pair<const char*, void (*)(ServerSettings&)> cases[] = {
@@ -99,7 +71,7 @@ TEST(GameServer, BadInputGets4xxAndChangesNothing) {
   }
   EXPECT_EQ(server.user(token), before);
 
-  std::string garbage = rawExchange(server.port(), "GARBAGE\r\n\r\n");
+  std::string garbage = rawExchange(server.port(), "GARBAGE\r\n\r\n").bytes;
   EXPECT_EQ(garbage.rfind("HTTP/1.1 400", 0), 0u) << garbage;
   EXPECT_EQ(server.get("/health").status, 200);
 }
@@ -109,7 +81,8 @@ TEST(GameServer, KeepAliveServesRequestsOneAfterAnother) {
   std::string request = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
   std::string reply = rawExchange(server.port(), request + request +
                                                      "GET /health HTTP/1.1\r\nHost: x\r\n"
-                                                     "Connection: close\r\n\r\n");
+                                                     "Connection: close\r\n\r\n")
+                          .bytes;
   std::size_t count = 0;
   for (std::size_t at = reply.find("HTTP/1.1 200"); at != std::string::npos;
        at = reply.find("HTTP/1.1 200", at + 1)) {
