@@ -38,6 +38,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LowestRoll.h"
 #include "Message.pb.h"
 #include "ServerProcess.h"
 #include "WorldFrames.h"
@@ -127,16 +128,7 @@ class Accounts {
     const nlohmann::json login =
         call("/login", {{"username", account}, {"password", kPassword}, {"confirmPassword", ""}});
     const std::string token = login.value("token", "");
-    const nlohmann::json character = {{"nickName", nickName},
-                                      {"tz", "凡体"},
-                                      {"hp", 30},
-                                      {"mp", 30},
-                                      {"dc1", 1},
-                                      {"dc2", 5},
-                                      {"mc1", 1},
-                                      {"mc2", 5},
-                                      {"ac", 1},
-                                      {"mac", 1}};
+    const nlohmann::json character = lowestRoll(nickName);
     if (token.empty() || call("/system/user/editGame", character, token).value("code", 0) != 200) {
       std::fprintf(stderr, "no character %s on the game server\n", nickName.c_str());
       return "";

@@ -15,19 +15,6 @@ int codeOf(const ScopedServer::Answer& answer) {
   return answer.body.value("code", 0);
 }
 
-json rolled(const std::string& nickName) {
-  return {{"nickName", nickName},
-          {"tz", "凡体"},
-          {"hp", 30},
-          {"mp", 30},
-          {"dc1", 1},
-          {"dc2", 5},
-          {"mc1", 1},
-          {"mc2", 5},
-          {"ac", 1},
-          {"mac", 1}};
-}
-
 // Registers and logs in an account that has no character yet.
 std::string account(const ScopedServer& server, const std::string& username) {
   server.post("/register",
@@ -65,16 +52,19 @@ TEST(GameRoutesNames, RefusesCommasHiddenCharactersAndLookAlikes) {
       {"a no-break space for the space", "Li\u00A0Bai"},
   };
   for (const Case& c : refused) {
-    auto answer = server.post("/system/user/editGame", rolled(c.nickName), token);
+    auto answer = server.post("/system/user/editGame", ScopedServer::lowestRoll(c.nickName), token);
     EXPECT_EQ(answer.status, 200) << c.what;
     EXPECT_NE(codeOf(answer), 200) << c.what;
     EXPECT_FALSE(answer.body.value("msg", "").empty()) << c.what;
   }
   EXPECT_EQ(server.user(token)["registerFinish"], "0");
   // A name is kept as typed, less white space at its ends: full-width letters stay full-width.
-  ASSERT_EQ(codeOf(server.post("/system/user/editGame", rolled(" Ｄｕ Ｆｕ "), token)), 200);
+  ASSERT_EQ(
+      codeOf(server.post("/system/user/editGame", ScopedServer::lowestRoll(" Ｄｕ Ｆｕ "), token)),
+      200);
   EXPECT_EQ(server.user(token)["nickName"], "Ｄｕ Ｆｕ");
-  EXPECT_NE(codeOf(server.post("/system/user/editGame", rolled("Du Fu"), account(server, "bob"))),
+  EXPECT_NE(codeOf(server.post("/system/user/editGame", ScopedServer::lowestRoll("Du Fu"),
+                               account(server, "bob"))),
             200);
 }
 
@@ -117,7 +107,9 @@ TEST(GameRoutesNames, KeysNamesStoredBeforeTheRule) {
     int k = 0;
     for (const auto& [name, accepted] : names) {
       std::string token = account(server, "new" + std::to_string(k++));
-      EXPECT_EQ(codeOf(server.post("/system/user/editGame", rolled(name), token)) == 200, accepted)
+      EXPECT_EQ(codeOf(server.post("/system/user/editGame", ScopedServer::lowestRoll(name),
+                                   token)) == 200,
+                accepted)
           << name;
     }
   }

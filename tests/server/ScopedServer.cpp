@@ -74,21 +74,25 @@ std::string ScopedServer::login(const std::string& username, const std::string& 
   return answer.body.value("code", 0) == 200 ? answer.body.value("token", "") : "";
 }
 
+nlohmann::json ScopedServer::lowestRoll(const std::string& nickName) {
+  return {{"nickName", nickName},
+          {"tz", "凡体"},
+          {"hp", 30},
+          {"mp", 30},
+          {"dc1", 1},
+          {"dc2", 5},
+          {"mc1", 1},
+          {"mc2", 5},
+          {"ac", 1},
+          {"mac", 1}};
+}
+
 std::string ScopedServer::newPlayer(const std::string& username,
                                     const std::string& nickName) const {
   post("/register",
        {{"username", username}, {"password", "secret1"}, {"confirmPassword", "secret1"}});
   std::string token = login(username);
-  nlohmann::json character = {{"nickName", nickName},
-                              {"tz", "凡体"},
-                              {"hp", 30},
-                              {"mp", 30},
-                              {"dc1", 1},
-                              {"dc2", 5},
-                              {"mc1", 1},
-                              {"mc2", 5},
-                              {"ac", 1},
-                              {"mac", 1}};
+  nlohmann::json character = lowestRoll(nickName);
   EXPECT_EQ(post("/system/user/editGame", character, token).body.value("code", 0), 200);
   return token;
 }
