@@ -301,8 +301,14 @@ def attack_1(game):
 def attack_3(game):
     pipelined = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
     cases = [
-        ("Transfer-Encoding: chunked, identity",
+        ("POST with Transfer-Encoding: chunked, identity",
          b"POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked, identity\r\n"
+         b"\r\n0\r\n\r\n"),
+        ("GET with Transfer-Encoding: chunked, identity",
+         b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked, identity\r\n"
+         b"\r\n0\r\n\r\n"),
+        ("POST with Transfer-Encoding: identity, chunked",
+         b"POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: identity, chunked\r\n"
          b"\r\n0\r\n\r\n"),
         ("Content-Length beside Transfer-Encoding",
          b"POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n"
@@ -324,15 +330,20 @@ def attack_4(game):
     game.call("POST", "/system/user/offUpLine", {}, token)
     broke = game.call("POST", "/system/user/sumExp", {"level": 2, "levelName": "炼气二阶"}, token)
     before = game.call("GET", "/getGameInfo", token=token)["user"]
-    body = {"hp": INT_MAX, "mp": INT_MAX, "dc1": 89, "allowPoint": 0}
-    added = game.call("POST", "/system/user/addPoint", body, token)
-    after = game.call("GET", "/getGameInfo", token=token)["user"]
-    unchanged = (after["hp"], after["mp"]) == (before["hp"], before["mp"])
-    report(4, f"after a breakthrough ({broke.get('msg')}, {before.get('allowPoint')} points) "
-              f"addPoint {json.dumps(body)}",
-           f"\"{added.get('msg')}\", hp/mp {before['hp']}/{before['mp']} -> "
-           f"{after['hp']}/{after['mp']}",
-           added.get("code") != 200 and unchanged and before.get("allowPoint") == 5)
+    # The issue's body, and one whose raises sum to 2^32 plus the points held, so that a sum
+    # in 32 bits would wrap to exactly what the character may spend.
+    wrapped = before["dc1"] + 2**32 + before["allowPoint"] - (INT_MAX - before["hp"]) - (
+        INT_MAX - before["mp"])
+    for body in ({"hp": INT_MAX, "mp": INT_MAX, "dc1": 89, "allowPoint": 0},
+                 {"hp": INT_MAX, "mp": INT_MAX, "dc1": wrapped, "allowPoint": 0}):
+        added = game.call("POST", "/system/user/addPoint", body, token)
+        after = game.call("GET", "/getGameInfo", token=token)["user"]
+        unchanged = (after["hp"], after["mp"]) == (before["hp"], before["mp"])
+        report(4, f"after a breakthrough ({broke.get('msg')}, {before.get('allowPoint')} points) "
+                  f"addPoint {json.dumps(body)}",
+               f"\"{added.get('msg')}\", hp/mp {before['hp']}/{before['mp']} -> "
+               f"{after['hp']}/{after['mp']}",
+               added.get("code") != 200 and unchanged and before.get("allowPoint") == 5)
     item = {"itemId": "30101", "dc1": INT_MAX, "dc2": INT_MAX}
     inserted = game.call("POST", "/system/my/insertItem", item, token)
     report(4, f"insertItem {json.dumps(item)}", f"\"{inserted.get('msg')}\"",
@@ -449,13 +460,29 @@ def attack_6_7(game):
            f"{made[0]} accounts made; replies {replies}", made[0] <= 5)
 
 
+def moves_filling(nickname, size, first):
+    """Whole movement frames of exactly size bytes in all (at least 30): 64 bytes each but the
+    last, numbered from first."""
+    frames = []
+    while size:
+        length = 64 if size - 64 >= 30 or size == 64 else size
+        frames.append(frame(MOVE, REALM, movement(nickname, first + len(frames), length - 13)))
+        assert len(frames[-1]) == length
+        size -= length
+    return frames
+
+
 def attack_8(world, world_process, observer, mover_token):
     mover = WorldClient(world)
-    mover.enter(mover_token, "行者")
+    # The token and the entering in one write, so that the first read takes both; the 8,192
+    # bytes then end both where that first read's buffer ended and at a whole read's size.
+    hello = frame(TOKEN, "", mover_token) + frame(ENTER, REALM, "行者")
+    mover.sock.sendall(hello)
     seen = observer.wait(lambda o: o.listed("行者"))
-    moves = [frame(MOVE, REALM, movement("行者", i, 51)) for i in range(128)]
+    moves = moves_filling("行者", 8192 - len(hello), 0)
+    moves += moves_filling("行者", len(hello), len(moves))
     blob = b"".join(moves)
-    assert len(blob) == 8192 and all(len(m) == 64 for m in moves)
+    assert len(blob) == 8192
     start = time.monotonic()
     mover.sock.sendall(blob)
     time.sleep(0.7)  # the movement bucket fills again
@@ -468,8 +495,8 @@ def attack_8(world, world_process, observer, mover_token):
     time.sleep(2)
     cpu = cpu_seconds(world_process.pid) - cpu_before
     relayed = len(observer.moved("行者,", start))
-    report(8, "exactly 8,192 bytes of 128 whole movement frames in one write, one more move, "
-              "a close",
+    report(8, f"after {len(hello)} bytes of token and entering, exactly 8,192 bytes of "
+              f"{len(moves)} whole movement frames in one write, one more move, a close",
            f"observer {'saw' if seen else 'did NOT see'} the entering, "
            f"{relayed} moves relayed, last move {'seen' if last else 'NOT seen'}, departure "
            f"{'seen' if left else 'NOT seen'}; world CPU {cpu:.2f} s over 2 s",
@@ -509,11 +536,11 @@ def attack_9(world, observer, player_token, stranger_token):
 
 
 def attack_10(game):
-    token = game.player("namer", None, "127.0.0.13")
     cases = [("a nickname with a comma", "甲,乙", None),
              ("a nickname with a zero-width space", "甲\u200b乙", None),
              ("ＡＢＣ, a full-width look-alike of ABC", "ＡＢＣ", "道号已被占用")]
-    for name, nickname, expected in cases:
+    for index, (name, nickname, expected) in enumerate(cases):
+        token = game.player(f"namer{index}", None, f"127.0.0.{13 + index}")
         reply = game.call("POST", "/system/user/editGame", lowest_roll(nickname), token)
         refused = reply.get("code") != 200 and (expected is None or reply.get("msg") == expected)
         report(10, f"editGame with {name}", f"\"{reply.get('msg')}\"", refused)
