@@ -47,6 +47,10 @@ WorldServer& server() {
     WorldSettings settings;
     settings.port = 0;
     settings.threads = 2;
+    // A connection past its limits is read again after a pause; the shipped 100 ms would make
+    // every input that floods cost that much. A short pause takes the same path and drops the
+    // same frames, since the buckets refill by a fraction of a frame in it.
+    settings.floodPause = std::chrono::milliseconds(1);
     settings.identify = [](const std::string& token, std::function<void(std::string)> answer) {
       answer(token);
     };
