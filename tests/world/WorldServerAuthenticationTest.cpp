@@ -161,12 +161,21 @@ TEST_F(WorldServerAuthentication, FramesBeforeTheAnswerWaitForIt) {
   WorldClient player(world.port());
   ASSERT_TRUE(player.sendRaw(frameOf(4, "", token) + frameOf(0, "灵界", "青云子") +
                              frameOf(1, "灵界", "青云子,5,6,0,0")));
-  // The movement is relayed at once, the list may come a moment later.
-  const auto moved = observer.receiveType(1);
-  ASSERT_TRUE(moved);
-  EXPECT_EQ(moved->msg(), "青云子,5,6,0,0");
-  EXPECT_TRUE(observerIsShown(
-      R"([{"map":"灵界","nickName":"observer"},{"map":"灵界","nickName":"青云子"}])"));
+  // The movement is relayed at once and the list within an interval, in either order.
+  bool moved = false;
+  bool listed = false;
+  while (!moved || !listed) {
+    const auto next = observer.receive();
+    ASSERT_TRUE(next) << "moved " << moved << ", listed " << listed;
+    if (next->msgtype() == 1) {
+      EXPECT_EQ(next->msg(), "青云子,5,6,0,0");
+      moved = true;
+    } else if (next->msgtype() == 0 && lists(*next, "青云子")) {
+      EXPECT_EQ(next->msg(),
+                R"([{"map":"灵界","nickName":"observer"},{"map":"灵界","nickName":"青云子"}])");
+      listed = true;
+    }
+  }
 
   // A connection that floods before its token is known is closed; the frames are not handled.
   // The token comes last, so that no answer can come before the flood is read.
