@@ -8,8 +8,8 @@
 #include "platform/Http.h"
 #include "platform/LayoutFields.h"
 #include "platform/Log.h"
+#include "protocol/msgTypEnum.h"
 #include "realtime/SocketClient.h"
-#include "realtime/msgTypEnum.h"
 #include "ui/tooltip.h"
 
 namespace {

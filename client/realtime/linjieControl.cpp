@@ -5,9 +5,9 @@
 #include "platform/GameObject.h"
 #include "platform/LayoutFields.h"
 #include "platform/Log.h"
+#include "protocol/msgTypEnum.h"
 #include "realtime/NettyService.h"
 #include "realtime/mapEnum.h"
-#include "realtime/msgTypEnum.h"
 #include "ui/tooltip.h"
 
 void linjieControl::configure(engine::LayoutFields& fields) {

@@ -3,7 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "Message.pb.h"
-#include "realtime/msgTypEnum.h"
+#include "protocol/msgTypEnum.h"
 
 bool ConnectionLimits::admit(const Message& message, double now) {
   switch (static_cast<msgTypEnum>(message.msgtype())) {

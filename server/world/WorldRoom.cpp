@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Message.pb.h"
-#include "realtime/ProtobufEncoding.h"
+#include "protocol/WorldFraming.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::shared_ptr<const std::string> frameOf(std::int32_t type, const std::string&
   message.set_msgtype(type);
   message.set_map(map);
   message.set_msg(payload);
-  return std::make_shared<const std::string>(ProtobufEncoding::Encode(message));
+  return std::make_shared<const std::string>(WorldFraming::Encode(message));
 }
 
 // Whether text is well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
@@ -146,7 +146,7 @@ std::vector<WorldRoom::Outgoing> WorldRoom::move(Connection from, const Message&
   if (relay.to.empty()) {
     return {};
   }
-  relay.frame = std::make_shared<const std::string>(ProtobufEncoding::Encode(message));
+  relay.frame = std::make_shared<const std::string>(WorldFraming::Encode(message));
   return {std::move(relay)};
 }
 

@@ -13,7 +13,7 @@
 #include "Message.pb.h"
 #include "common/AcceptLoop.h"
 #include "common/IoThreads.h"
-#include "realtime/ProtobufEncoding.h"
+#include "protocol/WorldFraming.h"
 #include "world/Asio.h"
 #include "world/ConnectionLimits.h"
 #include "world/GameServerLink.h"
@@ -131,14 +131,14 @@ class Session : public std::enable_shared_from_this<Session> {
                                     static_cast<std::uint32_t>(hub_.settings.maxBody));
     std::size_t used = 0;
     for (;;) {
-      ProtobufEncoding::Frame frame =
-          ProtobufEncoding::Next({buffer_.data() + used, filled_ - used}, maxFrame);
-      if (frame.status == ProtobufEncoding::Frame::Status::Incomplete) {
+      WorldFraming::Frame frame =
+          WorldFraming::Next({buffer_.data() + used, filled_ - used}, maxFrame);
+      if (frame.status == WorldFraming::Frame::Status::Incomplete) {
         break;
       }
-      if (frame.status != ProtobufEncoding::Frame::Status::Complete) {
+      if (frame.status != WorldFraming::Frame::Status::Complete) {
         spdlog::error("connection {}: {}, closing", id_,
-                      frame.status == ProtobufEncoding::Frame::Status::TooLong
+                      frame.status == WorldFraming::Frame::Status::TooLong
                           ? "frame longer than allowed"
                           : "body is not a Message");
         close();

@@ -11,10 +11,10 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/widgets/Camera.h"
+#include "protocol/msgTypEnum.h"
 #include "realtime/NettyService.h"
 #include "realtime/PlayerControl.h"
 #include "realtime/WorldPeer.h"
-#include "realtime/msgTypEnum.h"
 #include "ui/ShellScene.h"
 #include "ui/uiControl.h"
 

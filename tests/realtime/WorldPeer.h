@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "Message.pb.h"
+#include "protocol/msgTypEnum.h"
 #include "realtime/Frames.h"
 #include "realtime/LoopbackPeer.h"
 #include "realtime/ProtobufEncoding.h"
 #include "realtime/SocketClient.h"
-#include "realtime/msgTypEnum.h"
 
 // A world server played by the test: reads the client's frames and sends it messages.
 class WorldPeer : public LoopbackPeer {
