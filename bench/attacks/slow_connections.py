@@ -13,7 +13,6 @@ server holds as many as its own limit lets it, and accepts the rest as others cl
 """
 
 import argparse
-import http.client
 import multiprocessing
 import os
 import queue
@@ -23,35 +22,14 @@ import shutil
 import signal
 import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
+from hostile_clients import Game, start
+
 REQUEST = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
 SLOW_HEADER = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + b"a" * 4096
-
-
-def start_server(exe, folder):
-    log = open(os.path.join(folder, "server.log"), "w")
-    process = subprocess.Popen(
-        [exe, "--port", "0", "--database", os.path.join(folder, "game.db"), "--threads", "4"],
-        stdout=subprocess.PIPE, stderr=log, text=True)
-    banner = process.stdout.readline()
-    if "listening on" not in banner:
-        raise RuntimeError("the server did not start: " + banner)
-    return process, int(banner.rsplit(":", 1)[1])
-
-
-def healthy(port):
-    try:
-        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
-        connection.request("GET", "/health")
-        ok = connection.getresponse().status == 200
-        connection.close()
-        return ok
-    except OSError:
-        return False
 
 
 def crowd(port, mode, count, limit, results):
@@ -105,7 +83,9 @@ def main():
     workers = -(-count // share)
 
     folder = tempfile.mkdtemp(prefix="lingqi-slow-")
-    process, port = start_server(args.server, folder)
+    process, port = start(
+        [args.server, "--port", "0", "--database", os.path.join(folder, "game.db"), "--threads",
+         "4"], folder, "server")
     results = multiprocessing.Queue()
     crowds = []
     for i in range(workers):
@@ -125,9 +105,9 @@ def main():
             pass
         if process.poll() is not None:
             break
-        honest.append(healthy(port))
+        honest.append(Game(port).healthy())
     status = process.poll()
-    alive = status is None and healthy(port)
+    alive = status is None and Game(port).healthy()
     for c in crowds:
         c.terminate()
     closed_after = [s for result in gathered for s in result[0]]
@@ -145,7 +125,7 @@ def main():
         status = process.wait() if status is None else status
         print(f"server DEAD: exit status {status}"
               + (f" (signal {-status})" if status < 0 else ""))
-    with open(os.path.join(folder, "server.log"), errors="replace") as log:
+    with open(os.path.join(folder, "server.err"), errors="replace") as log:
         lines = [line for line in log.read().splitlines() if "GET /health" not in line]
     reports = [line for line in lines
                if "runtime error" in line or "Sanitizer" in line or "terminate" in line]
