@@ -75,6 +75,17 @@ int luckBonus(int lucky) {
   return static_cast<int>(std::nearbyint(static_cast<float>(lucky) * 0.01f));
 }
 
+void clearBonus(itemData& sum) {
+  sum.ac = 0;
+  sum.mac = 0;
+  sum.dc1 = 0;
+  sum.dc2 = 0;
+  sum.mc1 = 0;
+  sum.mc2 = 0;
+  sum.lucky = 0;
+  sum.hp = 0;
+}
+
 void addBonus(itemData& sum, const itemData& item) {
   sum.ac += item.ac;
   sum.mac += item.mac;
@@ -159,25 +170,22 @@ void attackControl::onEnable() {
     // Made by Instance before the page first opened; once it is gone Instance finds the page's.
     registered.gameObject()->destroy();
   }
-  equipItem.ac = 0;
-  equipItem.mac = 0;
-  equipItem.dc1 = 0;
-  equipItem.dc2 = 0;
-  equipItem.mc1 = 0;
-  equipItem.mc2 = 0;
-  equipItem.lucky = 0;
-  equipItem.hp = 0;
+  clearBonus(equipItem);
   tooltip::Instance().loading(true);
   apiControl& api = apiControl::Instance();
   api.searchItemById.setBody(loadJson::Instance().userData);
   loadJson::OnloadDataComplete.subscribe({this, &attackControl::updateMap});
+  // Left and opened again before the answer, the page has two queries on their way: only the
+  // latest one's items count.
+  const int activation = ++activations;
   ApiClient::Post<ResultItemData>(api.searchItemById)
-      .Then([self = engine::Ref<attackControl>(this)](const ResultItemData& reply) {
+      .Then([self = engine::Ref<attackControl>(this), activation](const ResultItemData& reply) {
         attackControl* page = self.get();
-        if (page == nullptr) {
+        if (page == nullptr || page->activations != activation) {
           return;
         }
         page->itemDatas = reply.data;
+        clearBonus(page->equipItem);
         for (const itemData& item : page->itemDatas) {
           if (item.equip != "0") {
             addBonus(page->equipItem, item);
@@ -186,10 +194,13 @@ void attackControl::onEnable() {
         page->loadInfo();
         tooltip::Instance().loading(false);
       })
-      .Catch([](const std::string& message) {
+      .Catch([self = engine::Ref<attackControl>(this), activation](const std::string& message) {
         // Without an answer there is no battle, but the page must not stay blocked.
         engine::Log::error("attackControl: the item query failed: " + message);
-        tooltip::Instance().loading(false);
+        const attackControl* page = self.get();
+        if (page == nullptr || page->activations == activation) {
+          tooltip::Instance().loading(false);
+        }
       });
 }
 

@@ -112,4 +112,6 @@ class attackControl : public engine::Cloneable<attackControl, Singleton<attackCo
 
   // The rows the log's lines need, as fitLog sizes the content.
   int logRowCount = 0;
+  // Activations so far; an item reply of an earlier one is stale.
+  int activations = 0;
 };

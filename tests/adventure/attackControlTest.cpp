@@ -1,7 +1,9 @@
 #include "adventure/attackControl.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "api/Result.h"
 #include "api/ResultItemData.h"
 #include "api/apiControl.h"
+#include "cultivation/TimedServerScene.h"
 #include "data/MonsterData.h"
 #include "data/itemData.h"
 #include "data/loadJson.h"
@@ -99,6 +102,42 @@ TEST_F(attackControlTest, TheFighterCarriesTheBonusOfEveryEquippedItem) {
   EXPECT_NEAR(card.child(5)->getComponent<engine::Slider>()->value(), 0.02f / 3, 1e-5f);
   // The fast-attacker mark stays as the template has it on the character's card.
   EXPECT_FALSE(card.child(6)->activeSelf());
+}
+
+// The battle page over the server whose answers a test can hold back.
+using attackControlHeldTest = TimedServerScene;
+
+TEST_F(attackControlHeldTest, LeavingAndComingBackBeforeTheItemsAnswerCountsTheEquipmentOnce) {
+  constexpr std::string_view kPlayerHealth = "Canvas/历练/playerPanel/player/血条/数值";
+  const PersonData person = createCharacter("battle-revisit", "青玄");
+  itemData robe = pattern("30201");
+  robe.lucky = 40;
+  ASSERT_EQ(post<Result>("/system/my/insertItem", robe).code, 200);
+  itemData worn = post<ResultItemData>("/system/my/searchItemById", person).data.at(0);
+  worn.equip = "1";
+  ASSERT_EQ(post<Result>("/system/my/updateItem", worn).code, 200);
+  loadJson::Instance().userData = person;
+  engine().step(0.02f);
+  {
+    std::lock_guard held(replyGate);
+    uiControl::Instance().jumpPage("历练");
+    engine().step(0.02f);
+    tap("Canvas/历练/返回");
+    engine().step(0.02f);
+    tap("Canvas/主页/底栏/历练");
+    engine().step(0.02f);
+  }
+  ASSERT_TRUE(settleAll());
+  engine().step(0.02f);
+
+  attackControl& battle = *object("Canvas/历练").getComponent<attackControl>();
+  const int full = person.hp + worn.hp;
+  EXPECT_EQ(battle.playerData->hp, full);
+  EXPECT_EQ(battle.equipItem.hp, worn.hp);
+  EXPECT_EQ(battle.equipItem.lucky, 40);
+  EXPECT_EQ(battle.equipItem.ac, worn.ac);
+  EXPECT_EQ(text(kPlayerHealth), std::to_string(full) + "/" + std::to_string(full));
+  EXPECT_FALSE(active("Canvas/通用信息组件/Loading"));
 }
 
 TEST_F(attackControlTest, AFailedItemQueryLoadsNoBattleButUnblocksThePage) {
