@@ -125,11 +125,13 @@ void roleCheck::awake() {
 }
 
 void roleCheck::onEnable() {
-  // The reply may come after the page is gone.
+  // The reply may come after the page is gone, or after a later opening whose points are
+  // being spent: only the latest opening's reply is shown.
+  const int opening = ++openings;
   ApiClient::Get<InfoResult>(global::url + "/getGameInfo")
-      .Then([self = engine::Ref<roleCheck>(this)](const InfoResult& reply) {
+      .Then([self = engine::Ref<roleCheck>(this), opening](const InfoResult& reply) {
         roleCheck* page = self.get();
-        if (page == nullptr || reply.code != 200) {
+        if (page == nullptr || page->openings != opening || reply.code != 200) {
           return;
         }
         tooltip::Instance().openSuccess("凝神静气,上观天地，内视五脏六腑，你成功进入人体小世界");

@@ -70,4 +70,6 @@ class roleCheck : public engine::Cloneable<roleCheck> {
             const AttributeLine& line);
 
   std::vector<std::string> 最大最小Paths;
+  // Openings so far; a reply of an earlier one is stale.
+  int openings = 0;
 };

@@ -17,6 +17,7 @@
 class TimedServerScene : public GameScene {
  protected:
   void beforeStart() override {
+    plainUrl = global::url;
     ServerSettings settings;
     settings.port = 0;
     settings.databasePath = ":memory:";
@@ -39,4 +40,6 @@ class TimedServerScene : public GameScene {
   // clock first.
   std::mutex replyGate;
   std::unique_ptr<GameServer> timed;
+  // The other real server of the scene, on the wall clock and never held.
+  std::string plainUrl;
 };

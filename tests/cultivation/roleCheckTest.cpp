@@ -1,11 +1,13 @@
 #include "cultivation/roleCheck.h"
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "api/Result.h"
+#include "api/ResultUserData.h"
 #include "core/Delegate.h"
 #include "cultivation/TimedServerScene.h"
 #include "data/loadJson.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr std::string_view kPage = "Canvas/内视";
 constexpr std::string_view kSubmit = "Canvas/内视/下/确定";
+constexpr std::string_view kBack = "Canvas/内视/下/返回";
 constexpr std::string_view kRaiseJlg = "Canvas/内视/中/内容/lgzz/jlg加";
 constexpr std::string_view kLowerHp = "Canvas/内视/中/内容/rwzz/hp减";
 constexpr std::string_view kHint = "Canvas/内视/中/提示";
@@ -44,6 +47,21 @@ class roleCheckTest : public TimedServerScene {
     seconds = seconds + 1000;
     post<Result>("/system/user/offUpLine", PersonData{});
     const Result up = post<Result>("/system/user/sumExp", updateExp{-1, 2, "炼气二阶", 0});
+    EXPECT_EQ(up.code, 200) << up.msg;
+    const PersonData person = gameInfo().user;
+    EXPECT_EQ(person.allowPoint, 5);
+    return person;
+  }
+  // The same on the plain server, whose clock cannot be moved: rewarded videos pay for the
+  // breakthrough.
+  PersonData plainCharacterWithPoints(const std::string& account) {
+    global::url = plainUrl;
+    createCharacter(account, "紫霄");
+    Result up;
+    for (int ad = 0; ad < 10 && up.code != 200; ++ad) {
+      EXPECT_EQ(post<ResultUserData>("/system/user/adRecord", PersonData{}).code, 200);
+      up = post<Result>("/system/user/sumExp", updateExp{-1, 2, "炼气二阶", 0});
+    }
     EXPECT_EQ(up.code, 200) << up.msg;
     const PersonData person = gameInfo().user;
     EXPECT_EQ(person.allowPoint, 5);
@@ -158,6 +176,30 @@ TEST_F(roleCheckTest, SpendingEveryPointHidesTheControlsAfterSubmit) {
   }
   ASSERT_TRUE(settleAll());
   EXPECT_EQ(gameInfo().user.allowPoint, 0);
+}
+
+TEST_F(roleCheckTest, ALateReplyOfAnEarlierOpeningLeavesThePointsBeingSpent) {
+  createCharacter("inner-late-a", "青玄");
+  // The first opening asks the timed server, whose answer the test holds back until the
+  // player has come back, been answered by the plain server and spent two points.
+  std::unique_lock held(replyGate);
+  uiControl::Instance().jumpPage("内视");
+  engine().step(0.02f);
+  tap(kBack);
+  const PersonData person = plainCharacterWithPoints("inner-late-b");
+  uiControl::Instance().jumpPage("内视");
+  ASSERT_TRUE(pumpUntil([this] { return text(kPoints) == "剩余点数: 5"; }));
+  tap(kRaiseJlg);
+  tap(kRaiseJlg);
+  held.unlock();
+  ASSERT_TRUE(settleAll());
+
+  EXPECT_EQ(text(kPoints), "剩余点数: 3");
+  EXPECT_EQ(page().userData.jlg, person.jlg + 2);
+  EXPECT_EQ(page().userData.nickName, "紫霄");
+  EXPECT_EQ(text("Canvas/内视/上/nickName"), "紫霄");
+  EXPECT_EQ(page().normalUserData.allowPoint, 5);
+  EXPECT_TRUE(active(kSubmit));
 }
 
 TEST_F(roleCheckTest, ARefusedInfoReplyKeepsTheSheet) {
