@@ -8,9 +8,13 @@ void BannerAnimation::configure(engine::LayoutFields& fields) {
   onEnd = fields.bindings("onEnd");
 }
 
-void BannerAnimation::onEnable() {
+void BannerAnimation::restart() {
   elapsed_ = 0;
   ended_ = false;
+}
+
+void BannerAnimation::onEnable() {
+  restart();
 }
 
 void BannerAnimation::update() {

@@ -14,6 +14,10 @@ class BannerAnimation : public engine::Cloneable<BannerAnimation> {
   float length = 2.5f;
   std::vector<std::function<void(const std::string&)>> onEnd;
 
+  // Counts the length again from now: a banner shown anew while it still shows stands its
+  // whole time for the new message.
+  void restart();
+
   void configure(engine::LayoutFields& fields) override;
 
  protected:

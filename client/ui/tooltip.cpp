@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Text.h"
+#include "ui/BannerAnimation.h"
 #include "ui/uiControl.h"
 
 namespace {
@@ -49,6 +50,17 @@ void setFirstText(engine::GameObject* object, std::string_view member, const std
   }
 }
 
+// Shows a banner for its whole time from now, also when it still shows an earlier message.
+void showBanner(engine::GameObject* banner, std::string_view member) {
+  tooltip::show(banner, member);
+  if (banner == nullptr) {
+    return;
+  }
+  if (auto* animation = banner->getComponent<BannerAnimation>()) {
+    animation->restart();
+  }
+}
+
 }  // namespace
 
 void tooltip::show(engine::GameObject* object, std::string_view member, bool active) {
@@ -81,7 +93,7 @@ void tooltip::configure(engine::LayoutFields& fields) {
 }
 
 void tooltip::openError(const std::string& info) {
-  show(topDownError, "topDownError");
+  showBanner(topDownError, "topDownError");
   setFirstText(topDownError, "topDownError", info);
 }
 
@@ -95,7 +107,7 @@ void tooltip::openMyCorlor(const std::string& info) {
 
 void tooltip::openBanner(const std::string& info, std::uint8_t red, std::uint8_t green,
                          std::uint8_t blue) {
-  show(topDownSuccess, "topDownSuccess");
+  showBanner(topDownSuccess, "topDownSuccess");
   if (engine::GameObject* background = childOf(topDownSuccess, 1, "topDownSuccess")) {
     if (auto* image = background->getComponent<engine::Image>()) {
       image->color = {red, green, blue, 255};

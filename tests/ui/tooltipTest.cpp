@@ -89,6 +89,32 @@ TEST_F(tooltipTest, BannersHideThemselvesAfterTheirAnimation) {
   }
 }
 
+TEST_F(tooltipTest, EachNoticeStandsItsWholeTimeFromItsOwnMoment) {
+  using Open = void (tooltip::*)(const std::string&);
+  const struct {
+    const char* banner;
+    Open first;
+    Open second;
+  } cases[] = {
+      {"topDownError", &tooltip::openError, &tooltip::openError},
+      {"topDownSuccess", &tooltip::openSuccess, &tooltip::openSuccess},
+      {"topDownSuccess", &tooltip::openSuccess, &tooltip::openMyCorlor},
+      {"topDownSuccess", &tooltip::openMyCorlor, &tooltip::openSuccess},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.banner);
+    tooltip& notices = tooltip::Instance();
+    (notices.*c.first)("灵气不足，无法突破");
+    play(2.3f);
+    (notices.*c.second)("系统升级或则是网络不行");
+    play(2.3f);
+    EXPECT_TRUE(shows(c.banner)) << "the second notice went with the first";
+    EXPECT_EQ(textAt(c.banner), "系统升级或则是网络不行");
+    play(0.4f);
+    EXPECT_FALSE(shows(c.banner));
+  }
+}
+
 TEST_F(tooltipTest, LoadingOverlayFollowsTheFlag) {
   tooltip::Instance().loading(true);
   EXPECT_TRUE(shows("Loading"));
