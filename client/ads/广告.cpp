@@ -1,8 +1,6 @@
 #include "ads/广告.h"
 
-#include <algorithm>
 #include <any>
-#include <climits>
 #include <cstdint>
 #include <map>
 
@@ -15,6 +13,7 @@
 #include "api/apiControl.h"
 #include "core/Loom.h"
 #include "core/RecordJson.h"
+#include "core/clampToInt.h"
 #include "core/global.h"
 #include "core/globalFunc.h"
 #include "cultivation/mainControl.h"
@@ -35,11 +34,6 @@ namespace {
 
 engine::AdProvider& provider() {
   return engine::Engine::current().ads();
-}
-
-// Spirit energy stays within 32 bits, as the server keeps it.
-int clampToInt(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
 }  // namespace

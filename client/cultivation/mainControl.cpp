@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "api/ApiClient.h"
@@ -11,6 +12,7 @@
 #include "core/Delegate.h"
 #include "core/EventDispatcher.h"
 #include "core/Loom.h"
+#include "core/clampToInt.h"
 #include "core/global.h"
 #include "data/loadJson.h"
 #include "platform/Engine.h"
@@ -67,6 +69,12 @@ void mainControl::configure(engine::LayoutFields& fields) {
   fields.object("lobbyUser", [this](engine::GameObject* found) { lobbyUser = found; });
   ip = fields.text("ip", ip);
   port = fields.integer("port", port);
+  const float tick = fields.number("stopTime", stopTime);
+  if (tick > 0) {
+    stopTime = tick;
+  } else {
+    fields.fail("stopTime: a tick must last more than 0 seconds");
+  }
 }
 
 void mainControl::awake() {
@@ -190,7 +198,7 @@ void mainControl::absorb() {
   calcTime = absorbTime / stopTime;
   if (calcTime > 1) {
     absorbTime = 0;
-    userData->hasExp += userData->absorbExp;
+    userData->hasExp = clampToInt(std::int64_t{userData->hasExp} + userData->absorbExp);
     show(hasExp, "hasExp", "拥有灵气: ", userData->hasExp);
     upExp.userId = userData->userId;
     upExp.hasExp = userData->hasExp;

@@ -34,6 +34,7 @@ class mainControl : public engine::Cloneable<mainControl, Singleton<mainControl>
   const PersonData* personData = nullptr;
 
   float absorbTime = 0;
+  // Seconds of one absorption tick; the layout may set another length.
   float stopTime = 5;
   float calcTime = 0;
   // Absorption runs only while set (the hook start() takes the plain name).

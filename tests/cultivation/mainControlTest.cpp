@@ -1,17 +1,28 @@
 #include "cultivation/mainControl.h"
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Game.h"
 
 #include "api/Result.h"
 #include "api/ResultUserData.h"
+#include "core/ScopedEngine.h"
 #include "cultivation/mainPageTest.h"
 #include "data/PersonData.h"
 #include "data/loadJson.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/LayoutLoader.h"
 #include "platform/Preferences.h"
 #include "platform/widgets/Slider.h"
 
@@ -98,6 +109,21 @@ TEST_F(mainControlTest, StoredEnergyShowsTheOfflinePanelBeforeAbsorbing) {
     // The offline reply lets absorption run.
     ASSERT_TRUE(settleAll());
     EXPECT_TRUE(page().startFlag);
+  }
+}
+
+TEST_F(mainControlTest, AbsorptionStopsAtTheLargestSpiritEnergy) {
+  enter("main-cap");
+  // The uploads wait, so that what the tick itself made is seen.
+  std::lock_guard held(replyGate);
+  for (const int before : {INT_MAX - 7, INT_MAX - 10, INT_MAX}) {
+    SCOPED_TRACE(before);
+    loadJson::Instance().userData.hasExp = before;
+    page().absorbTime = 0;
+    run(5.1f);
+    EXPECT_EQ(localExp(), INT_MAX);
+    EXPECT_EQ(text(kHasExp), "拥有灵气: 2147483647");
+    EXPECT_EQ(page().upExp.hasExp, INT_MAX);
   }
 }
 
@@ -198,6 +224,55 @@ TEST_F(mainControlTest, ResumeReadsATimeAnOlderBuildStoredAsAFloat) {
   engine().resume();
   EXPECT_FALSE(active(kOff));
   EXPECT_TRUE(page().startFlag);
+}
+
+namespace fs = std::filesystem;
+
+// The shipped layout copied to a folder of its own, the main page's tick length changed there.
+class mainControlLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lingqi-layout-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+    Game::registerComponents(registry);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  engine::LayoutLoader::Result loadWithTick(const nlohmann::json& stopTime) {
+    const fs::path shipped = fs::path(LINGQI_ASSETS_DIR) / "layout";
+    fs::copy(shipped, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    nlohmann::json home = nlohmann::json::parse(std::ifstream(shipped / "home.json"));
+    for (nlohmann::json& component : home["objects"][0]["components"]) {
+      if (component["type"] == "mainControl") {
+        component["stopTime"] = stopTime;
+      }
+    }
+    std::ofstream(folder / "home.json") << home.dump();
+    return engine::LayoutLoader(registry).load(folder / "main.json", game->scene().root());
+  }
+
+  fs::path folder;
+  engine::ComponentRegistry registry;
+  ScopedEngine game;
+};
+
+TEST_F(mainControlLayoutTest, TheLayoutSetsTheTickLength) {
+  const auto loaded = loadWithTick(2.5);
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  const auto* page = game->scene().find("Canvas/主页")->getComponent<mainControl>();
+  EXPECT_EQ(page->stopTime, 2.5f);
+}
+
+TEST_F(mainControlLayoutTest, ATickLengthThatIsNoPositiveNumberIsALoadError) {
+  for (const nlohmann::json& stopTime :
+       {nlohmann::json(0), nlohmann::json(-5), nlohmann::json("5")}) {
+    SCOPED_TRACE(stopTime.dump());
+    // A refused layout attaches nothing, so each case loads into an empty scene.
+    const auto loaded = loadWithTick(stopTime);
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_NE(loaded.error.find("stopTime"), std::string::npos) << loaded.error;
+    EXPECT_EQ(loaded.error.find("unknown key"), std::string::npos) << loaded.error;
+  }
 }
 
 }  // namespace
