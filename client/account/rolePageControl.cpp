@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <utf8proc.h>
+
 #include "api/ApiClient.h"
 #include "api/ApiRequest.h"
 #include "api/Result.h"
@@ -137,19 +139,26 @@ int draw(const Draw& range) {
   return engine::Engine::current().random().range(range.low, range.high + 1);
 }
 
-// True when the name holds nothing but white space: ASCII white space and the ideographic
-// space that Chinese input methods type.
+// Unicode's white space: the space separators (no-break, em and ideographic spaces among
+// them), the line and paragraph separators, tabs and line ends. The server trims the same.
+bool white(utf8proc_int32_t point) {
+  const utf8proc_category_t category = utf8proc_category(point);
+  return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
+         category == UTF8PROC_CATEGORY_ZP || (point >= 0x09 && point <= 0x0D) || point == 0x85;
+}
+
+// True when the name holds nothing but white space. Text that is not UTF-8 is not blank: the
+// server refuses it with its own message.
 bool blank(std::string_view name) {
-  constexpr std::string_view ideographicSpace = "\u3000";
-  constexpr std::string_view asciiSpace = " \t\n\v\f\r";
-  for (std::size_t i = 0; i < name.size();) {
-    if (name.substr(i, ideographicSpace.size()) == ideographicSpace) {
-      i += ideographicSpace.size();
-    } else if (asciiSpace.find(name[i]) != std::string_view::npos) {
-      ++i;
-    } else {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
+  for (std::size_t at = 0; at < name.size();) {
+    utf8proc_int32_t point = 0;
+    const utf8proc_ssize_t length =
+        utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(name.size() - at), &point);
+    if (length <= 0 || !white(point)) {
       return false;
     }
+    at += static_cast<std::size_t>(length);
   }
   return true;
 }

@@ -250,7 +250,11 @@ TEST_F(rolePageControlTest, VersesKeepTheirLayout) {
 
 TEST_F(rolePageControlTest, ABlankNameIsRefusedWithoutAskingTheServer) {
   open();
-  for (const char* name : {"", " ", "   ", "\t \n", "\u3000\u3000", " \u3000 "}) {
+  // ASCII and Unicode white space: no-break, em, ideographic, ogham, line and paragraph
+  // separators, next line.
+  for (const char* name :
+       {"", " ", "   ", "\t \n", "\u3000\u3000", " \u3000 ", "\u00a0", "\u2003\u2003",
+        " \u00a0\u3000", "\u1680\u205f", "\u2028\u2029", "\u0085", "\u202f\u2009"}) {
     SCOPED_TRACE(testing::Message() << "name \"" << name << "\"");
     object(kError).setActive(false);
     typeName(name);
