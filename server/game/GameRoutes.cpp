@@ -204,8 +204,12 @@ std::string dayText(double seconds) {
   return formatTime(seconds, "%Y-%m-%d");
 }
 
-// "2小时13分钟", or only the minutes under an hour.
+// "2小时13分钟", only the minutes under an hour, and the seconds under a minute ("51秒"), so
+// that a short absence that still earned something is not told as none.
 std::string durationText(double seconds) {
+  if (seconds < 60) {
+    return std::to_string(static_cast<std::int64_t>(seconds)) + "秒";
+  }
   auto minutes = static_cast<std::int64_t>(seconds / 60);
   std::int64_t hours = minutes / 60;
   std::string text = hours > 0 ? std::to_string(hours) + "小时" : std::string();

@@ -45,6 +45,16 @@ TEST_F(offControlTest, ShowsTheFourLinesOfEachActivationAndResumesAbsorbing) {
   EXPECT_TRUE(page().startFlag);
 }
 
+TEST_F(offControlTest, AnAbsenceUnderAMinuteIsToldInSeconds) {
+  enter("off-seconds");
+  page().startFlag = false;
+  seconds = seconds + 51;
+  object(kOff).setActive(true);
+  ASSERT_TRUE(settleAll());
+  EXPECT_EQ(text(kOffText),
+            "道友欢迎归来\n您的离线时长为51秒\n在您离线的这段期间，您共获得:\n100灵气");
+}
+
 TEST_F(offControlTest, RefusalDropsTheAuthorisationAndShowsTheMainPage) {
   enter("off-refused");
   http().setDefaultHeader("Authorization", "Bearer not-a-token");

@@ -50,11 +50,12 @@ class ServerRestart : public EndToEnd {
     int minutes = 0;
     int earned = 0;
   };
-  // What the offline panel names, once it shows it: the time away and the earnings.
+  // What the offline panel names, once it shows it: the time away (whole minutes, or seconds
+  // under a minute) and the earnings.
   std::optional<Offline> offlinePanel(ClientSession& client) {
     static const std::regex panel(
-        "^道友欢迎归来\\\\n您的离线时长为([0-9]+)分钟\\\\n在您离线的这段期间，您共获得:"
-        "\\\\n([0-9]+)灵气$");
+        "^道友欢迎归来\\\\n您的离线时长为(?:([0-9]+)分钟|[0-9]+秒)\\\\n"
+        "在您离线的这段期间，您共获得:\\\\n([0-9]+)灵气$");
     if (!client.play("until " + kOffline + " 离线时长" + kWithin)) {
       return std::nullopt;
     }
@@ -64,7 +65,7 @@ class ServerRestart : public EndToEnd {
       ADD_FAILURE() << "the offline panel shows " << text.value_or("nothing");
       return std::nullopt;
     }
-    return Offline{std::stoi(pieces[1]), std::stoi(pieces[2])};
+    return Offline{pieces[1].matched ? std::stoi(pieces[1]) : 0, std::stoi(pieces[2])};
   }
 
   std::string port_;
