@@ -14,6 +14,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
+#include "ui/BannerAnimation.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
 
@@ -201,6 +202,10 @@ void loginControl::showTopdown(const std::string& message) {
     return;
   }
   topdown->setActive(true);
+  // A refusal shown while an earlier one still stands gets its whole time.
+  if (auto* animation = topdown->getComponent<BannerAnimation>()) {
+    animation->restart();
+  }
   if (auto* text = topdown->getComponentInChildren<engine::Text>()) {
     text->setText(message);
   }

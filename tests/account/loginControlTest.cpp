@@ -177,6 +177,26 @@ TEST_F(LoginControlTest, RefusalsShowTheServersMessage) {
   }
 }
 
+TEST_F(LoginControlTest, ASecondRefusalStandsItsWholeTimeFromItsOwnMoment) {
+  const auto play = [this](float seconds) {
+    for (; seconds > 0; seconds -= 0.02f) {
+      engine().step(0.02f);
+    }
+  };
+  post<LoginResult>("/register", LoginModel{"taken", "secret-1", "secret-1"});
+  firstFrame();
+  logIn("taken", "wrong-password");
+  ASSERT_TRUE(active("Canvas/登入/topdown"));
+  play(0.5f);
+
+  // The second refusal comes while the first still stands.
+  logIn("taken", "wrong-password");
+  play(2.4f);
+  EXPECT_TRUE(active("Canvas/登入/topdown")) << "the second refusal went with the first";
+  play(0.2f);
+  EXPECT_FALSE(active("Canvas/登入/topdown"));
+}
+
 TEST_F(LoginControlTest, FailedCallsShowTheFailuresMessage) {
   firstFrame();
   // Nothing answers on the discard port.
