@@ -47,7 +47,8 @@ bool RuleBook::load(const std::string& folder, std::string& error) {
       error = "person: a row lacks level, levelName or exp";
       return false;
     }
-    if (row.contains("absorbExp") && (!isInt(row, "absorbExp") || row["absorbExp"].get<int>() < 0)) {
+    if (row.contains("absorbExp") &&
+        (!isInt(row, "absorbExp") || row["absorbExp"].get<int>() < 0)) {
       error = "person: a row's absorbExp is not a whole number of at least 0";
       return false;
     }

@@ -351,7 +351,8 @@ TEST(GameRoutes, EachLevelAbsorbsAtTheRateOfItsRow) {
   EXPECT_EQ(server.user(token)["absorbExp"], 10);
   cultivate(server, token, rules.level(1)->exp);
   server.advance(5);
-  auto answer = server.post("/system/user/sumExp", {{"level", 2}, {"levelName", "炼气二阶"}}, token);
+  auto answer =
+      server.post("/system/user/sumExp", {{"level", 2}, {"levelName", "炼气二阶"}}, token);
   ASSERT_EQ(codeOf(answer), 200);
   EXPECT_EQ(answer.body["data"]["absorbExp"], rate);
   EXPECT_EQ(server.user(token)["absorbExp"], rate);
