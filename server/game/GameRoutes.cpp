@@ -261,6 +261,11 @@ const std::map<std::string, Slot> kSlots = {
     {"07", {"戒指", {"mc1", "mc2"}}}, {"09", {"腰带", {"ac", "mac", "dc1", "dc2"}}}};
 const std::vector<const char*> kItemStats = {"hp", "ac", "mac", "dc1", "dc2", "mc1", "mc2"};
 
+// Templates of worn things have ids beginning with 3; pills and materials do not.
+bool isEquipment(const std::string& itemId) {
+  return !itemId.empty() && itemId[0] == '3';
+}
+
 const std::string kSchema = R"sql(
 CREATE TABLE accounts (
   id INTEGER PRIMARY KEY,
@@ -1000,6 +1005,12 @@ GameRoutes::Reply GameRoutes::sumExp(std::int64_t account, const Json& body) {
       c.levelName = next->levelName;
       c.allowPoint += kPointsPerBreakthrough;
     }
+    // Each level absorbs at its own rate; a character stored before the table gave rates
+    // takes its level's at its next tick.
+    const RuleBook::Level* reached = rules_.level(c.level);
+    if (reached && reached->absorbExp > 0) {
+      c.absorbExp = reached->absorbExp;
+    }
     reply = answer(200, "成功");
     shown = c;
     return true;
@@ -1145,10 +1156,14 @@ GameRoutes::Reply GameRoutes::insertItem(std::int64_t account, const Json& body)
   if (lucky < -100 || lucky > 100) {
     return answer(400, "物品属性不合法");
   }
-  item["lucky"] = lucky;
   const std::string itemId = (*pattern)["itemId"].get<std::string>();
+  // Only equipment is worn, so only equipment carries the luck its roll gave; pills and
+  // materials keep their template's.
+  if (isEquipment(itemId)) {
+    item["lucky"] = lucky;
+  }
   const Slot* slot = nullptr;
-  if (itemId.size() >= 3 && itemId[0] == '3') {
+  if (isEquipment(itemId) && itemId.size() >= 3) {
     auto found = kSlots.find(itemId.substr(1, 2));
     slot = found == kSlots.end() ? nullptr : &found->second;
   }
@@ -1248,12 +1263,14 @@ GameRoutes::Reply GameRoutes::updateItem(std::int64_t account, const Json& body)
     return answer(400, "装备状态不合法");
   }
   return atomically([&](Json& reply) {
-    if (!db_.run("UPDATE items SET equip = ? WHERE id = ? AND account_id = ?",
-                 {equip, id, account})) {
+    // Only equipment is put on; anything may be taken off.
+    if (!db_.run("UPDATE items SET equip = ? WHERE id = ? AND account_id = ? AND "
+                 "(? = '0' OR json_extract(fields, '$.itemId') LIKE '3%')",
+                 {equip, id, account, equip})) {
       return false;
     }
     bool found = db_.changes() > 0;
-    reply = found ? answer(200, "成功") : answer(404, "物品不存在");
+    reply = found ? answer(200, "成功") : answer(404, "物品不存在或不能装备");
     return found;
   });
 }

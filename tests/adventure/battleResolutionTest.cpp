@@ -250,7 +250,8 @@ TEST_F(battleResolutionTest, FoundItemsReachTheServerAndTheSaveFileAtOnce) {
     EXPECT_EQ(owned[k].name, local.name);
     EXPECT_EQ(owned[k].itemId, local.itemId);
     EXPECT_EQ(owned[k].type, local.type);
-    EXPECT_EQ(owned[k].lucky, local.lucky);
+    // Only equipment keeps its roll's luck; pills and materials keep their template's none.
+    EXPECT_EQ(owned[k].lucky, local.itemId.starts_with("3") ? local.lucky : 0) << local.name;
     EXPECT_EQ(owned[k].hp, local.hp);
     EXPECT_EQ(owned[k].ac, local.ac);
     EXPECT_EQ(owned[k].mac, local.mac);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -16,14 +17,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Game.h"
+#include "adventure/lootRoll.h"
 #include "core/FieldTable.h"
 #include "core/RecordJson.h"
+#include "core/ScopedEngine.h"
 #include "data/GameData.h"
 #include "data/MonsterData.h"
 #include "data/PersonData.h"
 #include "data/dropData.h"
 #include "data/itemData.h"
 #include "data/mapData.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/LayoutLoader.h"
+#include "platform/sdl/FontCache.h"
+#include "platform/sdl/TextLayout.h"
+#include "platform/widgets/Text.h"
 
 namespace {
 
@@ -237,6 +246,40 @@ TEST(GameDataFiles, LevelTableStartsAtQiRefiningAndEachBreakthroughCostsMore) {
   }
 }
 
+// The time a breakthrough takes is its cost over the level's rate, a tick every 5 seconds; a
+// row without a rate keeps the one before, and a new character absorbs 10. A day of play is a
+// visit a day: an hour in the game, 12 hours paid for the time away, and 10 rewarded videos of
+// 5.5 minutes of absorption on average.
+TEST(GameDataFiles, TheFirstRealmComesInMinutesAndTheTopInMonthsOfDailyPlay) {
+  constexpr double tick = 5;
+  constexpr double day = 13 * 3600 + 10 * 5.5 * 60;
+  const GameDataSet data;
+  ASSERT_GE(data.levels.size(), 2u);
+  int rate = 10;
+  double firstRealm = 0;
+  double toTop = 0;
+  for (std::size_t i = 0; i + 1 < data.levels.size(); ++i) {
+    const PersonData& row = data.levels[i];
+    SCOPED_TRACE(row.levelName);
+    rate = row.absorbExp > 0 ? row.absorbExp : rate;
+    if (i == 0) {
+      EXPECT_EQ(rate, 10) << "a new character absorbs 10 a tick";
+    }
+    const double seconds = static_cast<double>(row.exp) / rate * tick;
+    if (i == 0) {
+      EXPECT_LE(seconds, 60) << "the first breakthrough";
+    }
+    if (row.levelName.starts_with("炼气")) {
+      firstRealm += seconds;
+    }
+    EXPECT_LE(seconds, 10 * day) << "a single breakthrough takes more than ten days";
+    toTop += seconds;
+  }
+  EXPECT_LE(firstRealm, 3600) << "the first realm takes more than an hour";
+  EXPECT_GE(toTop / day, 60) << "the top comes in less than two months";
+  EXPECT_LE(toTop / day, 180) << "the top takes more than six months";
+}
+
 TEST(GameDataFiles, MapsStartWithTheNoviceTrialAndAskForRisingLevels) {
   const GameDataSet data;
   ASSERT_GE(data.maps.size(), 8u);
@@ -409,5 +452,64 @@ TEST(GameDataFiles, ANewCharacterCanWinOnTheNoviceTrial) {
     // The character's defence counts half, so the weakest roll blocks nothing.
     EXPECT_LT(6 * strongestStrike(*monster), frailestHp)
         << "it can fell the frailest roll within six strikes";
+  }
+}
+
+// Every name is laid out in the real font at the narrowest place of the real layout that shows
+// it, and each of its lines stays one line there: a name that wraps leaves a character or two
+// alone on a line of their own. Loot carries the map and floor on its first line, so each
+// template of each map's loot is named as found on that map's deepest floor.
+TEST(GameDataFiles, NamesStayOnOneLineWhereThePagesShowThem) {
+  const GameDataSet data;
+  ScopedEngine game;
+  engine::ComponentRegistry registry;
+  Game::registerComponents(registry);
+  const auto loaded = engine::LayoutLoader(registry).load(
+      std::filesystem::path(LINGQI_ASSETS_DIR) / "layout" / "main.json", game->scene().root());
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  engine::FontCache fonts;
+  ASSERT_GT(fonts.width("灵", 28, false), 0) << "the CJK font is missing";
+
+  // Lines the text breaks into beyond its own line breaks.
+  const auto wraps = [&](const std::string& path, const std::string& text) {
+    const engine::GameObject* object = game->scene().find(path);
+    const engine::Text* widget = object ? object->getComponent<engine::Text>() : nullptr;
+    if (widget == nullptr) {
+      ADD_FAILURE() << "the layout has no text at " << path;
+      return false;
+    }
+    const engine::TextLayout layout(fonts,
+                                    engine::Text::runs(text, widget->color, widget->fontSize),
+                                    widget->fontSize, static_cast<int>(object->size().x));
+    return layout.lines().size() >
+           static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  };
+  struct Place {
+    const char* kind;
+    std::vector<std::string> paths;
+  };
+  const Place bag{"loot", {"Canvas/背包/模板/item/name", "Canvas/背包/equipPanel/法宝1/尚未装备"}};
+  const Place mapList{"map", {"Canvas/地图/模板/entry/名", "Canvas/历练/map/label"}};
+  const Place realm{"level", {"Canvas/地图/模板/entry/境界"}};
+  const Place card{"monster", {"Canvas/历练/模板/card/名"}};
+  std::vector<std::pair<const Place*, std::string>> names;
+  for (const mapData& map : data.maps) {
+    names.emplace_back(&mapList, map.name);
+    const int deepest = map.mapID == 1001 ? 1 : map.mapID * 20;
+    for (const itemData* pattern : lootPool(data, map)) {
+      names.emplace_back(&bag, lootRoll::roll(*pattern, 1, map, deepest).name);
+    }
+  }
+  for (const PersonData& row : data.levels) {
+    names.emplace_back(&realm, row.levelName);
+  }
+  for (const MonsterData& monster : data.monsters) {
+    names.emplace_back(&card, monster.Name);
+  }
+  for (const auto& [place, name] : names) {
+    for (const std::string& path : place->paths) {
+      EXPECT_FALSE(wraps(path, name))
+          << "the " << place->kind << " name \"" << name << "\" wraps at " << path;
+    }
   }
 }

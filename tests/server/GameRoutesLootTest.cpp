@@ -83,7 +83,7 @@ TEST(GameRoutesLoot, ComesOnlyFromMapsTheLevelMayEnterAsRichAsTheirDeepestFloor)
   const Case atLevelOne[] = {
       {"万界道袍 as found", robe, false},
       {"a map-two sword", cloudSword, false},
-      {"a map-eight sword", found("30108", "天劫雷海"), false},
+      {"a map-eight sword", found("30108", "雷劫海"), false},
       {"a map-one sword from its floor 20", raised(bambooSword, "dc2", 19), true},
       {"a map-one sword richer than floor 20", raised(bambooSword, "dc2", 20), false},
   };

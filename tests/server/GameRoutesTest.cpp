@@ -2,9 +2,12 @@
 
 #include <climits>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 
 #include "game/Database.h"
+#include "game/RuleBook.h"
 #include "server/ScopedServer.h"
 
 using nlohmann::json;
@@ -333,6 +336,53 @@ TEST(GameRoutes, BreakthroughNeedsTheLevelCostAndTheNextLevel) {
   EXPECT_EQ(after["hasExp"], before["hasExp"].get<int>() - 100);
 }
 
+// A breakthrough gives the character the new level's rate from the level table, and the tick,
+// the time away and the rewarded video all pay at it.
+TEST(GameRoutes, EachLevelAbsorbsAtTheRateOfItsRow) {
+  RuleBook rules;
+  std::string error;
+  ASSERT_TRUE(rules.load(LINGQI_GAME_DATA_DIR, error)) << error;
+  ASSERT_NE(rules.level(2), nullptr);
+  const int rate = rules.level(2)->absorbExp;
+  ASSERT_GT(rate, 10);
+
+  ScopedServer server;
+  std::string token = server.newPlayer("alice", "青云子");
+  EXPECT_EQ(server.user(token)["absorbExp"], 10);
+  cultivate(server, token, rules.level(1)->exp);
+  server.advance(5);
+  auto answer =
+      server.post("/system/user/sumExp", {{"level", 2}, {"levelName", "炼气二阶"}}, token);
+  ASSERT_EQ(codeOf(answer), 200);
+  EXPECT_EQ(answer.body["data"]["absorbExp"], rate);
+  EXPECT_EQ(server.user(token)["absorbExp"], rate);
+
+  auto gained = [&](const std::function<void()>& pay) {
+    const int before = server.user(token)["hasExp"].get<int>();
+    pay();
+    return server.user(token)["hasExp"].get<int>() - before;
+  };
+  EXPECT_EQ(gained([&] {
+              server.advance(5);
+              server.post("/system/user/sumExp", {{"level", -1}, {"levelName", ""}}, token);
+            }),
+            rate)
+      << "a tick";
+  EXPECT_EQ(gained([&] {
+              server.advance(600);
+              server.post("/system/user/offUpLine", server.user(token), token);
+            }),
+            rate * 120)
+      << "ten minutes away";
+  int minutes = 0;
+  const int granted = gained([&] {
+    minutes = server.post("/system/user/adRecord", server.user(token), token)
+                  .body["data"]["randomMin"]
+                  .get<int>();
+  });
+  EXPECT_EQ(granted, rate * minutes * 12) << "a rewarded video";
+}
+
 TEST(GameRoutes, AddPointAcceptsOnlyRaisesThatSpendTheDroppedPoints) {
   ScopedServer server;
   std::string token = server.newPlayer("alice", "青云子");
@@ -572,17 +622,59 @@ TEST(GameRoutes, InsertItemKeepsOnlyWhatLootCanGive) {
   EXPECT_EQ(first["userId"], server.user(token)["userId"]);
   EXPECT_NE(first["id"], 77);
   EXPECT_EQ(items[2]["type"], "丹药");
+  EXPECT_EQ(items[2]["lucky"], 0) << "a pill keeps its template's luck, not the roll's -100";
+}
+
+// Only equipment goes into a treasure slot; pills and materials are refused and stay unworn,
+// and anything may be taken off.
+TEST(GameRoutes, OnlyEquipmentIsPutOn) {
+  ScopedServer server;
+  std::string token = server.newPlayer("alice", "青云子");
+  struct Case {
+    const char* what;
+    const char* itemId;
+    const char* name;
+    bool worn;
+  };
+  const Case cases[] = {
+      {"a sword", "30101", "青竹剑", true},
+      {"a jade pendant outside the slot table", "30801", "青竹玉佩", true},
+      {"a pill", "10101", "聚气丹", false},
+      {"a material", "20101", "灵草", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(codeOf(server.post("/system/my/insertItem",
+                                 {{"itemId", c.itemId}, {"name", c.name}, {"lucky", -88}}, token)),
+              200)
+        << c.what;
+  }
+  json items = server.post("/system/my/searchItemById", json::object(), token).body["data"];
+  ASSERT_EQ(items.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    json item = items[i];
+    item["equip"] = "1";
+    EXPECT_EQ(codeOf(server.post("/system/my/updateItem", item, token)) == 200, cases[i].worn)
+        << cases[i].what;
+  }
+  items = server.post("/system/my/searchItemById", json::object(), token).body["data"];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(items[i]["equip"], cases[i].worn ? "1" : "0") << cases[i].what;
+    EXPECT_EQ(items[i]["lucky"], cases[i].worn ? -88 : 0) << cases[i].what;
+    json item = items[i];
+    item["equip"] = "0";
+    EXPECT_EQ(codeOf(server.post("/system/my/updateItem", item, token)), 200) << cases[i].what;
+  }
 }
 
 TEST(GameRoutes, ItemsBelongToTheTokenOnly) {
   ScopedServer server;
   std::string alice = server.newPlayer("alice", "青云子");
   std::string bob = server.newPlayer("bob", "白云子");
-  json pill = {{"itemId", "10101"}, {"name", "聚气丹"}};
-  server.post("/system/my/insertItem", pill, alice);
-  server.post("/system/my/insertItem", pill, alice);
-  pill["userId"] = server.user(alice)["userId"];
-  server.post("/system/my/insertItem", pill, bob);
+  json sword = {{"itemId", "30101"}, {"name", "青竹剑"}};
+  server.post("/system/my/insertItem", sword, alice);
+  server.post("/system/my/insertItem", sword, alice);
+  sword["userId"] = server.user(alice)["userId"];
+  server.post("/system/my/insertItem", sword, bob);
   auto itemsOf = [&](const std::string& token) {
     return server.post("/system/my/searchItemById", server.user(alice), token).body["data"];
   };
@@ -614,7 +706,7 @@ TEST(GameRoutes, ItemsBelongToTheTokenOnly) {
   json updated = itemsOf(alice)[0];
   EXPECT_EQ(updated["equip"], "1");
   EXPECT_EQ(updated["lucky"], mine[0]["lucky"]);
-  EXPECT_EQ(updated["price"], 8);
+  EXPECT_EQ(updated["price"], 19);
 
   EXPECT_EQ(codeOf(server.post("/system/my/deleteItem", target, alice)), 200);
   EXPECT_EQ(itemsOf(alice).size(), 1u);
