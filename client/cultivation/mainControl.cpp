@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "ads/广告.h"
 #include "api/ApiClient.h"
 #include "api/ApiRequest.h"
 #include "api/ResultUserData.h"
@@ -93,6 +94,8 @@ void mainControl::onEnable() {
   personDataList = &data.personDataList;
   updateUI();
   loadJson::OnloadDataComplete.subscribe({this, &mainControl::updateUI});
+  // The day's allowance of ads, checked afresh whenever the page opens.
+  广告::Instance().refreshDay();
 }
 
 void mainControl::onDisable() {
