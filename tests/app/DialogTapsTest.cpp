@@ -37,6 +37,9 @@ class DialogTaps : public AdScene<TimedServerScene> {
     engine().step(0.02f);
   }
   void TearDown() override {
+    if (repliesHeld.owns_lock()) {
+      repliesHeld.unlock();
+    }
     rolePageControl::randomCount = 0;
     AdScene<TimedServerScene>::TearDown();
   }
@@ -49,10 +52,14 @@ class DialogTaps : public AdScene<TimedServerScene> {
     engine().input().release();
     engine().step(0);
   }
-  // A tap on the middle of an object, wherever it is drawn, and the calls it leads to.
-  void touch(std::string_view path) {
+  // A tap on the middle of an object, wherever it is drawn.
+  void pressOn(std::string_view path) {
     const GameObject& target = object(path);
     pressAt({target.position().x + target.size().x / 2, target.position().y + target.size().y / 2});
+  }
+  // The tap and the calls it leads to.
+  void touch(std::string_view path) {
+    pressOn(path);
     ASSERT_TRUE(settleAll());
   }
   void logInAs(const std::string& name) {
@@ -60,6 +67,9 @@ class DialogTaps : public AdScene<TimedServerScene> {
     field("Canvas/登入/login/password")->setText(std::string(kPassword));
     touch("Canvas/登入/login/登入");
   }
+
+  // Held while the server must not answer.
+  std::unique_lock<std::mutex> repliesHeld{replyGate, std::defer_lock};
 
   // What a tap could change: which objects show, the toggles, texts, fields and bars.
   std::string screenState() {
@@ -103,17 +113,21 @@ class DialogTaps : public AdScene<TimedServerScene> {
   }
 
   // Taps every point of a 40-pixel grid over the screen but those on the dialogs' own
-  // controls. The server holds its answers meanwhile, so a call sent by a tap stays
-  // outstanding where the test sees it.
+  // controls. The server holds its answers meanwhile (from the opening on, for a dialog that
+  // shows while a call is on its way), so a call sent by a tap stays outstanding where the
+  // test sees it.
   void expectNoTapReachesBeneath(const std::vector<std::string_view>& dialogs) {
-    ASSERT_TRUE(settleAll());
+    if (!repliesHeld.owns_lock()) {
+      ASSERT_TRUE(settleAll());
+      repliesHeld.lock();
+    }
     // What was destroyed in the last frame goes at the end of this one.
     engine().step(0);
     for (std::string_view dialog : dialogs) {
       ASSERT_TRUE(active(dialog)) << dialog;
     }
     const std::string before = screenState();
-    std::lock_guard holdReplies(replyGate);
+    const std::size_t calls = http().outstanding();
     for (float y = 20; y < 1280; y += 40) {
       for (float x = 20; x < 720; x += 40) {
         GameObject* hit = engine().scene().hitTest({x, y});
@@ -127,7 +141,7 @@ class DialogTaps : public AdScene<TimedServerScene> {
         const GameObject* selected = engine().input().selected();
         ASSERT_TRUE(selected == nullptr || insideAny(selected, dialogs))
             << where << " selected " << selected->path();
-        ASSERT_EQ(http().outstanding(), 0u) << where << " sent a request";
+        ASSERT_EQ(http().outstanding(), calls) << where << " sent a request";
         ASSERT_TRUE(screenState() == before) << where << " changed the screen";
       }
     }
@@ -136,6 +150,14 @@ class DialogTaps : public AdScene<TimedServerScene> {
  public:
   // The ways a player opens each dialog; the table of cases names them.
   void openRegistrationNotice() { touch("Canvas/登入/注册须知"); }
+
+  void openLoginBusy() {
+    signIn("dialogs-login-busy");
+    field("Canvas/登入/login/name")->setText("dialogs-login-busy");
+    field("Canvas/登入/login/password")->setText(std::string(kPassword));
+    repliesHeld.lock();
+    pressOn("Canvas/登入/login/登入");
+  }
 
   void openHomeDeathNotice() {
     PersonData person = createCharacter("dialogs-home-death", "青玄");
@@ -192,6 +214,12 @@ class DialogTaps : public AdScene<TimedServerScene> {
     ASSERT_TRUE(active("Canvas/历练"));
   }
 
+  void openBusyOverlay() {
+    openMainPage("dialogs-busy");
+    repliesHeld.lock();
+    pressOn("Canvas/主页/底栏/背包");
+  }
+
   void openMapPanel() {
     openBattle("dialogs-map");
     touch("Canvas/历练/map");
@@ -222,7 +250,8 @@ struct DialogCase {
   void (DialogTaps::*open)();
   // The dialog with its mask, when the mask is an object of its own.
   std::vector<std::string_view> dialogs;
-  // A control of the dialog that closes it, and the page shown then.
+  // A control of the dialog that closes it, or none for an overlay that goes with the reply
+  // it waits for; and the page shown then.
   std::string_view close;
   std::string_view pageAfter;
 };
@@ -239,7 +268,12 @@ TEST_P(EveryDialog, TakesEveryTapNotOnItsOwnControlsWhichStillWork) {
   if (HasFatalFailure()) {
     return;
   }
-  touch(c.close);
+  repliesHeld.unlock();
+  if (c.close.empty()) {
+    ASSERT_TRUE(settleAll());
+  } else {
+    touch(c.close);
+  }
   for (std::string_view dialog : c.dialogs) {
     EXPECT_FALSE(active(dialog)) << dialog;
   }
@@ -252,6 +286,7 @@ const DialogCase kDialogs[] = {
      {"Canvas/通用信息组件/遮挡", "Canvas/通用信息组件/通用提示框"},
      "Canvas/通用信息组件/通用提示框/关闭",
      "Canvas/登入"},
+    {"LoginBusy", &DialogTaps::openLoginBusy, {"Canvas/登入/loading"}, "", "Canvas/角色"},
     {"HomeDeathNotice",
      &DialogTaps::openHomeDeathNotice,
      {"Canvas/通用信息组件/主页死亡"},
@@ -277,6 +312,11 @@ const DialogCase kDialogs[] = {
      {"Canvas/通用信息组件/加灵气广告"},
      "Canvas/通用信息组件/加灵气广告/收下",
      "Canvas/主页"},
+    {"BusyOverlay",
+     &DialogTaps::openBusyOverlay,
+     {"Canvas/通用信息组件/Loading"},
+     "",
+     "Canvas/背包"},
     {"MapPanel",
      &DialogTaps::openMapPanel,
      {"Canvas/地图"},
