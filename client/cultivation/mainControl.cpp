@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ads/广告.h"
 #include "api/ApiClient.h"
 #include "api/ApiRequest.h"
 #include "api/ResultUserData.h"
@@ -101,6 +102,8 @@ void mainControl::onEnable() {
   personDataList = &data.personDataList;
   updateUI();
   loadJson::OnloadDataComplete.subscribe({this, &mainControl::updateUI});
+  // The day's allowance of ads, checked afresh whenever the page opens.
+  广告::Instance().refreshDay();
 }
 
 void mainControl::onDisable() {

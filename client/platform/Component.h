@@ -36,6 +36,9 @@ class Component {
   virtual void remapReferences(const ObjectMap& copies);
   // True for components that take pointer clicks (buttons, toggles, inputs).
   virtual bool interactive() const { return false; }
+  // True for components whose object a tap lands on: the controls, and whatever stops a tap
+  // from reaching what lies beneath it (a dialog's backdrop).
+  virtual bool hitTarget() const { return interactive(); }
 
   std::weak_ptr<void> lifeToken() const { return alive_; }
 

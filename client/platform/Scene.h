@@ -35,7 +35,8 @@ class Scene {
     return found;
   }
 
-  // The topmost active object under the point whose components take pointer clicks.
+  // The topmost active object under the point that a tap lands on: a control, or a backdrop
+  // that blocks taps; a tap on a backdrop clicks nothing.
   GameObject* hitTest(Vector2 point);
 
   void scheduleDestroy(GameObject& object);

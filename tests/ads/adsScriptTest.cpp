@@ -56,7 +56,9 @@ TEST_F(AdsScript, PlayerWatchesTheRegistrationRollAndSpiritEnergyAdsToTheEnd) {
       << output();
 }
 
-TEST_F(AdsScript, AFailingLoadShowsItsNotice) {
+// With no ad to be had, the registration notice still closes, mask and all, and the player
+// registers and logs in.
+TEST_F(AdsScript, AFailingLoadShowsItsNoticeAndTheNoticeClosesWithoutAReward) {
   ServerProgram server(folder_, {});
   ASSERT_FALSE(server.url().empty());
   ASSERT_EQ(play(server.url(),
@@ -66,7 +68,16 @@ TEST_F(AdsScript, AFailingLoadShowsItsNotice) {
                  "until Canvas/通用信息组件/topDownError 广告商广告加载不出了 10\n"
                  "tap Canvas/通用信息组件/通用提示框/按钮\n"
                  "active Canvas/通用信息组件/通用提示框\n"
-                 "quit\n",
+                 "tap Canvas/通用信息组件/通用提示框/关闭\n"
+                 "inactive Canvas/通用信息组件/通用提示框\n"
+                 "inactive Canvas/通用信息组件/遮挡\n"
+                 "type Canvas/登入/register/name wuguang\n"
+                 "type Canvas/登入/register/password wuguang7\n"
+                 "tap Canvas/登入/register/注册\n"
+                 "until Canvas/通用信息组件/topDownSuccess 注册成功 20\n" +
+                     logIn("wuguang", "wuguang7") + "until Canvas/ad/万界本源 万界本源 20\n" +
+                     "active Canvas/角色\n"
+                     "quit\n",
                  "--ad-fail"),
             0)
       << output();

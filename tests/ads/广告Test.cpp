@@ -131,11 +131,27 @@ TEST_F(SpiritEnergyAd, WithTheDailyLimitReachedTheServerGivesNothing) {
   watch(kSpiritControl);
   EXPECT_EQ(localExp(), 100);
   EXPECT_FALSE(active(kRewardNotice));
-  EXPECT_EQ(text(kHomeCounter), "");
+  EXPECT_EQ(text(kHomeCounter), "限制10次观看");
   const PersonData after = gameInfo().user;
   EXPECT_EQ(after.adTimes, 0);
   EXPECT_EQ(after.adCount, 10);
   EXPECT_EQ(after.hasExp, serverExp);
+}
+
+TEST_F(SpiritEnergyAd, OpeningTheMainPageShowsTheDaysAllowanceInBothCounters) {
+  engine::Preferences& preferences = engine().preferences();
+  preferences.setInt("day", engine().wallClock().localNow().day);
+  preferences.setInt("times1", 4);
+  becomeCharacter("ads-allowance", 0);
+  EXPECT_EQ(text(kHomeCounter), "");
+  openPage();
+  EXPECT_EQ(text(kCounter), "限制4次观看");
+  EXPECT_EQ(text(kHomeCounter), "限制4次观看");
+  // Each opening checks again: on a later day the default is back.
+  uiControl::Instance().jumpPage("内视");
+  preferences.setInt("day", preferences.getInt("day") - 1);
+  openPage();
+  EXPECT_EQ(text(kHomeCounter), "限制10次观看");
 }
 
 TEST_F(SpiritEnergyAd, AVideoClosedBeforeItsEndGrantsNothing) {

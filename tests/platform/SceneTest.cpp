@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/GameObject.h"
+#include "platform/widgets/Image.h"
 
 namespace {
 
@@ -82,6 +83,40 @@ TEST(Scene, HitTestFindsTheTopmostActiveControlUnderThePoint) {
   }
   front.setActive(false);
   EXPECT_EQ(scene.hitTest({60, 60}), &back);
+}
+
+// A page with a control, under a dialog whose blocking backdrop carries a control of its own.
+TEST(Scene, ABlockingImageTakesTheTapsOverWhatLiesBeneathItsOwnControlsStillTakeThem) {
+  Scene scene;
+  GameObject& page = scene.root().createChild("page");
+  page.setSize({720, 1280});
+  page.addComponent<engine::Image>();
+  GameObject& beneath = page.createChild("beneath");
+  beneath.setSize({200, 200});
+  beneath.addComponent<Clickable>();
+  GameObject& dialog = scene.root().createChild("dialog");
+  dialog.setLocalPosition({0, 100, 0});
+  dialog.setSize({720, 400});
+  dialog.addComponent<engine::Image>().blocksTaps = true;
+  GameObject& own = dialog.createChild("own");
+  own.setLocalPosition({0, 100, 0});
+  own.setSize({100, 100});
+  own.addComponent<Clickable>();
+  GameObject& plain = scene.root().createChild("plain");
+  plain.setSize({720, 1280});
+  plain.addComponent<engine::Image>();
+
+  struct Case {
+    engine::Vector2 point;
+    GameObject* expected;
+  };
+  for (const Case& c :
+       {Case{{10, 10}, &beneath}, Case{{10, 110}, &dialog}, Case{{150, 150}, &dialog},
+        Case{{50, 250}, &own}, Case{{300, 600}, nullptr}}) {
+    EXPECT_EQ(scene.hitTest(c.point), c.expected) << c.point.x << "," << c.point.y;
+  }
+  dialog.setActive(false);
+  EXPECT_EQ(scene.hitTest({150, 150}), &beneath);
 }
 
 TEST(Scene, DestructionWaitsForTheFlushAndTellsTheListenerOfEveryObject) {

@@ -57,6 +57,20 @@ void walkObject(GameObject& object, Vector2 shift, const ScreenPlacement::Rect& 
              visit);
 }
 
+bool isHitTarget(const GameObject& object) {
+  return std::any_of(object.components().begin(), object.components().end(),
+                     [](const auto& c) { return c->hitTarget(); });
+}
+
+bool isInside(const GameObject& object, const GameObject& ancestor) {
+  for (const GameObject* o = object.parent(); o != nullptr; o = o->parent()) {
+    if (o == &ancestor) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 ScreenPlacement::Rect ScreenPlacement::Rect::intersect(const Rect& other) const {
@@ -76,9 +90,7 @@ void ScreenPlacement::walk(const Scene& scene, const Visitor& visit) {
 GameObject* ScreenPlacement::controlAt(const Scene& scene, Vector2 point) {
   GameObject* hit = nullptr;
   walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
-    const bool control = std::any_of(object.components().begin(), object.components().end(),
-                                     [](const auto& c) { return c->interactive(); });
-    if (control && rect.contains(point) && clip.contains(point)) {
+    if (isHitTarget(object) && rect.contains(point) && clip.contains(point)) {
       hit = &object;  // later in tree order is drawn on top
     }
   });
@@ -88,9 +100,14 @@ GameObject* ScreenPlacement::controlAt(const Scene& scene, Vector2 point) {
 ScrollRect* ScreenPlacement::scrollViewAt(const Scene& scene, Vector2 point) {
   ScrollRect* hit = nullptr;
   walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
-    auto* scroll = object.getComponent<ScrollRect>();
-    if (scroll != nullptr && rect.contains(point) && clip.contains(point)) {
+    if (!rect.contains(point) || !clip.contains(point)) {
+      return;
+    }
+    if (auto* scroll = object.getComponent<ScrollRect>()) {
       hit = scroll;
+    } else if (hit != nullptr && !isInside(object, *hit->gameObject()) && isHitTarget(object)) {
+      // Something drawn over the scroll view, such as a dialog, takes the drag.
+      hit = nullptr;
     }
   });
   return hit;

@@ -31,10 +31,11 @@ class ScreenPlacement {
   // Visits every active object in drawing order (tree order) with its rectangle and the clip
   // that its scroll-view ancestors impose.
   static void walk(const Scene& scene, const Visitor& visit);
-  // The top-most active control under a reference point, inside its clip; none when there is
-  // none.
+  // The top-most active hit target under a reference point, inside its clip: a control, or a
+  // blocking backdrop that keeps the tap from what lies beneath; none when there is none.
   static GameObject* controlAt(const Scene& scene, Vector2 point);
-  // The top-most scroll view under a reference point.
+  // The top-most scroll view under a reference point, unless a hit target outside it is drawn
+  // over it there.
   static ScrollRect* scrollViewAt(const Scene& scene, Vector2 point);
   // How far a scroll view's content (its first child) reaches below its bottom edge; 0 when it
   // fits.

@@ -11,11 +11,15 @@ namespace engine {
 class Image : public Cloneable<Image> {
  public:
   void configure(LayoutFields& fields) override;
+  bool hitTarget() const override { return blocksTaps; }
 
   Color color;
   Fraction fillAmount{1};
   // The picture's name among the shipped sprites; empty draws a plain rectangle.
   std::string sprite;
+  // Set on the backdrops of dialogs, panels and masks: a tap on the image goes no further, so
+  // only the controls drawn over it take taps.
+  bool blocksTaps = false;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "core/ScopedEngine.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Image.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/ScrollRect.h"
 
@@ -125,6 +126,45 @@ TEST_F(Router, ScrolledContentIsTappedWhereItIsDrawnAndClippedContentIsNot) {
   wheel.wheel.mouseY = 100;
   router_.handle(wheel);
   EXPECT_FLOAT_EQ(scroll.verticalNormalizedPosition, 0.5f + 2 * EventRouter::kWheelStep / 800);
+}
+
+TEST_F(Router, ADialogOverAScrollViewTakesItsDragsAndWheelAndItsOwnListStillScrolls) {
+  GameObject& view = object("view", 0, 0, 720, 400);
+  auto& beneath = view.addComponent<engine::ScrollRect>();
+  object("content", 0, 0, 720, 1200, &view);
+  GameObject& dialog = object("dialog", 0, 0, 720, 1280);
+  dialog.addComponent<engine::Image>().blocksTaps = true;
+  GameObject& list = object("list", 0, 200, 720, 200, &dialog);
+  auto& own = list.addComponent<engine::ScrollRect>();
+  object("content", 0, 0, 720, 600, &list);
+  beneath.verticalNormalizedPosition = 1;
+  own.verticalNormalizedPosition = 1;
+
+  struct Case {
+    const char* where;
+    int windowY;
+    float beneath;
+    float own;
+  };
+  // Window y is half the reference y: 50 is over the backdrop, 150 over the dialog's list. A drag
+  // up by 100 reference pixels and a wheel step towards the player move the list's 400 of range
+  // by a quarter and by 60 pixels.
+  for (const Case& c : {Case{"over the backdrop", 50, 1, 1},
+                        Case{"over the list", 150, 1, 1 - 0.25f - EventRouter::kWheelStep / 400}}) {
+    router_.handle(button(SDL_MOUSEBUTTONDOWN, 500, c.windowY));
+    router_.handle(motion(500, c.windowY - 50));
+    router_.handle(button(SDL_MOUSEBUTTONUP, 500, c.windowY - 50));
+    engine_->step(0.02f);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    wheel.wheel.mouseX = 500;
+    wheel.wheel.mouseY = c.windowY;
+    router_.handle(wheel);
+    EXPECT_FLOAT_EQ(beneath.verticalNormalizedPosition, c.beneath) << c.where;
+    EXPECT_FLOAT_EQ(own.verticalNormalizedPosition, c.own) << c.where;
+    own.verticalNormalizedPosition = 1;
+  }
 }
 
 TEST_F(Router, TypingGoesToTheSelectedTextInput) {
