@@ -1,4 +1,5 @@
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -20,6 +21,7 @@
 #include "platform/LayoutLoader.h"
 #include "platform/Log.h"
 #include "platform/headless/HeadlessDriver.h"
+#include "platform/headless/ScriptInput.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/sdl/FontCache.h"
 #include "platform/sdl/OffscreenRenderer.h"
@@ -253,9 +255,14 @@ int main(int argc, char** argv) {
   int code = 0;
   if (options->script) {
     engine::ScriptRunner runner(driver, std::cout, std::cerr);
-    const bool fromInput = *options->script == "-";
-    code = runner.run(fromInput ? std::cin : scriptFile,
-                      fromInput ? std::string("stdin") : *options->script);
+    if (*options->script == "-") {
+      // Waiting for the next line, the program still stops on SIGTERM and SIGINT.
+      engine::ScriptInput input(STDIN_FILENO);
+      std::istream lines(&input);
+      code = runner.run(lines, "stdin");
+    } else {
+      code = runner.run(scriptFile, *options->script);
+    }
   } else if (options->screenshot) {
     for (int i = 0; i < kScreenshotFrames; ++i) {
       driver.frame();

@@ -1,14 +1,19 @@
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "app/ChildProgram.h"
 
 namespace {
 
@@ -124,6 +129,32 @@ TEST_F(HeadlessProgram, UsageErrorsExitTwoWithTheUsage) {
   for (const char* flag : {"--server URL", "--world HOST:PORT", "--data DIR", "--ad-seconds F",
                            "--ad-fail", "--font FILE", "--seed N", "--speed F", "--assets DIR"}) {
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+  }
+}
+
+TEST_F(HeadlessProgram, ASignalStopsAScriptWaitingOnStandardInput) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ChildProgram program({LINGQI_EXE, "--headless", "--layout",
+                          std::string(LINGQI_TEST_DATA_DIR) + "/layout/runner.json", "--data",
+                          (folder_ / "data").string(), "--script", "-"},
+                         ChildProgram::Wiring::interactive);
+    ASSERT_TRUE(program.write("dump Canvas/页/label\n"));
+    // Once the line is played, the program waits for the next one.
+    std::optional<std::string> line;
+    do {
+      line = program.lineWithin(std::chrono::seconds(30));
+    } while (line && line->find("Canvas/页/label") == std::string::npos);
+    ASSERT_TRUE(line) << "the script's line was not played";
+
+    program.sendSignal(signal);
+    do {
+      line = program.lineWithin(std::chrono::seconds(30));
+    } while (line && line->find("stopped by a signal") == std::string::npos);
+    ASSERT_TRUE(line) << "the program went on waiting for its script";
+    const int status = program.waitForExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
   }
 }
 
