@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "app/ChildProgram.h"
+#include "app/PlayerLines.h"
+#include "app/ServerProgram.h"
+#include "world/WorldProgram.h"
 
 namespace {
 
@@ -158,6 +161,44 @@ TEST_F(HeadlessProgram, ASignalStopsAScriptWaitingOnStandardInput) {
   }
 }
 
+TEST_F(HeadlessProgram, TheTerminalShowsOnlyErrorsUnlessVerboseAndTheLogFileHasEveryLine) {
+  ServerProgram server(folder_);
+  ASSERT_FALSE(server.url().empty());
+  WorldProgram world({"--game-server", server.url()});
+  ASSERT_NE(world.port(), 0) << world.firstLine();
+  const struct {
+    bool verbose;
+    std::string account;
+    std::string nickName;
+  } cases[] = {{false, "yunxi", "青云子"}, {true, "zixiao", "紫霄子"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verbose ? "verbose" : "quiet");
+    const std::filesystem::path data = folder_ / c.account;
+    const std::string arguments = "--headless --server '" + server.url() +
+                                  "' --world 127.0.0.1:" + std::to_string(world.port()) +
+                                  " --data '" + data.string() + "' --seed 7 --script -" +
+                                  (c.verbose ? " --verbose" : "");
+    // Into the main city, where the world answers with who is there; then a start that reads
+    // the save.
+    const Finished first =
+        run(arguments, PlayerLines::newPlayer(c.account, "qingfeng7", c.nickName) +
+                           "until Canvas/主页/中/在线/grid/contentPanel/" + c.nickName + "/name ^" +
+                           c.nickName + "$ 30\nquit\n");
+    ASSERT_EQ(first.code, 0) << first.err;
+    const Finished second = run(arguments, "quit\n");
+    ASSERT_EQ(second.code, 0) << second.err;
+
+    const std::string terminal = first.out + first.err + second.out + second.err;
+    const std::string log = readAll(data / "lingqi.log");
+    for (const char* line : {"] [info] 这里有发吗\n", "] [info] 第一步进来的消息0, [{",
+                             "] [info] 获取{\"InventoryitemList\":["}) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ(terminal.find(line) != std::string::npos, c.verbose) << terminal;
+      EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+  }
+}
+
 }  // namespace
 
 TEST_F(HeadlessProgram, FirstStartWritesTheSaveAndTheNextStartReadsIt) {
@@ -171,5 +212,5 @@ TEST_F(HeadlessProgram, FirstStartWritesTheSaveAndTheNextStartReadsIt) {
 
   const Finished second = run(arguments, "quit\n");
   ASSERT_EQ(second.code, 0) << second.err;
-  EXPECT_NE(second.err.find("获取{"), std::string::npos) << second.err;
+  EXPECT_NE(readAll(folder_ / "data" / "lingqi.log").find("获取{"), std::string::npos);
 }
