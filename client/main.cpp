@@ -227,7 +227,12 @@ int main(int argc, char** argv) {
   }
   setUpLog(*options);
   if (options->server) {
-    global::url = *options->server;
+    // Every endpoint path begins with "/": a base ending in one would double it.
+    std::string url = *options->server;
+    while (url.ends_with('/')) {
+      url.pop_back();
+    }
+    global::url = url;
   }
   std::ifstream scriptFile;
   if (options->script && *options->script != "-") {

@@ -199,6 +199,25 @@ TEST_F(HeadlessProgram, TheTerminalShowsOnlyErrorsUnlessVerboseAndTheLogFileHasE
   }
 }
 
+TEST_F(HeadlessProgram, AServerUrlEndingInSlashesReachesTheSameRoutes) {
+  ServerProgram server(folder_);
+  ASSERT_FALSE(server.url().empty());
+  const struct {
+    std::string ending;
+    std::string account;
+  } cases[] = {{"/", "yunxi"}, {"//", "zixiao"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(server.url() + c.ending);
+    const std::filesystem::path data = folder_ / c.account;
+    // Registering, logging in and creating the character each take a call.
+    const Finished played =
+        run("--headless --server '" + server.url() + c.ending + "' --data '" + data.string() +
+                "' --seed 7 --speed 10 --script -",
+            PlayerLines::newPlayer(c.account, "qingfeng7", "青云" + c.account, 200) + "quit\n");
+    EXPECT_EQ(played.code, 0) << played.err;
+  }
+}
+
 }  // namespace
 
 TEST_F(HeadlessProgram, FirstStartWritesTheSaveAndTheNextStartReadsIt) {
