@@ -397,8 +397,9 @@ int main(int argc, char** argv) {
       for (int run = 0; run < options->runs && code == 0; ++run) {
         const fs::path data = folder / (std::string(mode) + std::to_string(run));
         fs::create_directories(data);
-        std::vector<std::string> words = {
-            options->client, "--data", data.string(), "--server", url, "--world", worldAddress};
+        std::vector<std::string> words = {options->client, "--data",   data.string(),
+                                          "--server",      url,        "--world",
+                                          worldAddress,    "--verbose"};
         if (!windowed) {
           const fs::path script = data / "session.script";
           std::ofstream(script) << sessionScript(run);

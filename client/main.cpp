@@ -1,4 +1,5 @@
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -20,6 +21,7 @@
 #include "platform/LayoutLoader.h"
 #include "platform/Log.h"
 #include "platform/headless/HeadlessDriver.h"
+#include "platform/headless/ScriptInput.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/sdl/FontCache.h"
 #include "platform/sdl/OffscreenRenderer.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 constexpr int kFailed = 1;
+constexpr const char* kLogFile = "lingqi.log";
 // Frames run before a --screenshot picture when no script is played.
 constexpr int kScreenshotFrames = 5;
 
@@ -55,6 +58,8 @@ constexpr std::string_view kUsage = R"(usage: lingqi [options]
   --speed F       game seconds per real second while a script waits (default 1)
   --ad-seconds F  length of a rewarded video in game seconds (default 15)
   --ad-fail       every advertisement load fails
+  --verbose       print the whole log on the terminal, not only its errors (the log is
+                  always written to lingqi.log in the data folder)
   --help          show this text
 
 environment:
@@ -69,6 +74,7 @@ script commands, one a line ('#' starts a comment):
 struct Options {
   bool help = false;
   bool headless = false;
+  bool verbose = false;
   std::optional<std::string> script;
   std::optional<std::string> screenshot;
   std::string font = engine::FontCache::kDefaultFont;
@@ -103,6 +109,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     }
     if (flag == "--headless") {
       options.headless = true;
+      continue;
+    }
+    if (flag == "--verbose") {
+      options.verbose = true;
       continue;
     }
     if (flag == "--ad-fail") {
@@ -180,6 +190,18 @@ void logFirstFrame() {
       std::to_string(static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec) + " ns");
 }
 
+// The log goes to a file in the data folder; the terminal shows only its errors unless the
+// player asked for everything.
+void setUpLog(const Options& options) {
+  engine::Log::showInfoOnTerminal(options.verbose);
+  std::error_code ignored;
+  std::filesystem::create_directories(options.data, ignored);
+  std::string error;
+  if (!engine::Log::writeTo(options.data / kLogFile, error)) {
+    engine::Log::error("the log file cannot be written: " + error);
+  }
+}
+
 int usageError(const std::string& error) {
   std::cerr << "lingqi: " << error << "\n\n" << kUsage;
   return kUsageError;
@@ -203,8 +225,14 @@ int main(int argc, char** argv) {
   if (!engine::Files::fileExists(options->font)) {
     return usageError("cannot read the font " + options->font);
   }
+  setUpLog(*options);
   if (options->server) {
-    global::url = *options->server;
+    // Every endpoint path begins with "/": a base ending in one would double it.
+    std::string url = *options->server;
+    while (url.ends_with('/')) {
+      url.pop_back();
+    }
+    global::url = url;
   }
   std::ifstream scriptFile;
   if (options->script && *options->script != "-") {
@@ -253,9 +281,14 @@ int main(int argc, char** argv) {
   int code = 0;
   if (options->script) {
     engine::ScriptRunner runner(driver, std::cout, std::cerr);
-    const bool fromInput = *options->script == "-";
-    code = runner.run(fromInput ? std::cin : scriptFile,
-                      fromInput ? std::string("stdin") : *options->script);
+    if (*options->script == "-") {
+      // Waiting for the next line, the program still stops on SIGTERM and SIGINT.
+      engine::ScriptInput input(STDIN_FILENO);
+      std::istream lines(&input);
+      code = runner.run(lines, "stdin");
+    } else {
+      code = runner.run(scriptFile, *options->script);
+    }
   } else if (options->screenshot) {
     for (int i = 0; i < kScreenshotFrames; ++i) {
       driver.frame();

@@ -140,12 +140,18 @@ void loginControl::loginReply(const LoginResult& reply) {
   if (reply.code == 200) {
     engine::Engine::current().http().setDefaultHeader("Authorization", "Bearer " + reply.token);
     const engine::Ref<loginControl> self(this);
-    // A failure of this call has no handler: the page stays as it is.
-    ApiClient::Get<InfoResult>(global::url + "/getGameInfo").Then([self](const InfoResult& info) {
-      if (self) {
-        self->gameInfoReply(info);
-      }
-    });
+    // Without the character the page stays as it is, but the player is told why.
+    ApiClient::Get<InfoResult>(global::url + "/getGameInfo")
+        .Then([self](const InfoResult& info) {
+          if (self) {
+            self->gameInfoReply(info);
+          }
+        })
+        .Catch([self](const std::string& message) {
+          if (self) {
+            self->showError(message);
+          }
+        });
   } else {
     showTopdown(reply.msg);
   }

@@ -15,7 +15,7 @@ class ApiClient {
   template <class T>
   static Pending<T> Post(const ApiRequest& request) {
     Pending<T> pending;
-    post(request, pending.continuation());
+    post(request, pending.continuation(request.uri));
     return pending;
   }
 
@@ -23,7 +23,7 @@ class ApiClient {
   template <class T>
   static Pending<T> Get(const std::string& uri) {
     Pending<T> pending;
-    get(uri, pending.continuation());
+    get(uri, pending.continuation(uri));
     return pending;
   }
 

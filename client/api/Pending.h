@@ -6,7 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "api/Result.h"
+#include "api/CallFailure.h"
+#include "api/ReplyReads.h"
 #include "core/RecordJson.h"
 #include "platform/Http.h"
 #include "platform/HttpResponse.h"
@@ -17,9 +18,10 @@ class ApiClient;
 // handler are attached right after the call:
 //   ApiClient::Post<Result>(api.addPoint).Then([](const Result& r) { ... });
 // Both run on the main thread. The reply handler gets the reply parsed into T when the HTTP
-// status is below 400; a transport failure, a status of 400 or more, an unreadable reply or an
-// exception thrown by the reply handler goes to the failure handler with its message, or is
-// dropped when there is none.
+// status is below 400, reading only the fields the game reads from that endpoint (ReplyReads).
+// A transport failure, a status of 400 or more or an unreadable reply is logged and goes to the
+// failure handler in the player's words (CallFailure); so does the message of an exception
+// thrown by the reply handler. Without a failure handler it is dropped.
 template <class T>
 class Pending {
  public:
@@ -43,22 +45,21 @@ class Pending {
     FailureHandler failure;
   };
 
-  engine::Http::Continuation continuation() const {
-    return [state = state_](const engine::HttpResponse& response) { settle(*state, response); };
+  engine::Http::Continuation continuation(std::string uri) const {
+    return [state = state_, uri = std::move(uri)](const engine::HttpResponse& response) {
+      settle(*state, uri, response);
+    };
   }
 
-  static void settle(const State& state, const engine::HttpResponse& response) {
-    if (response.transportFailed()) {
-      fail(state, response.error);
+  static void settle(const State& state, const std::string& uri,
+                     const engine::HttpResponse& response) {
+    if (auto failure = CallFailure::of(uri, response)) {
+      fail(state, *failure);
       return;
     }
-    if (response.status >= 400) {
-      fail(state, statusFailure(response));
-      return;
-    }
-    JsonResult<T> reply = RecordJson::fromText<T>(response.body);
+    JsonResult<T> reply = RecordJson::fromText<T>(response.body, ReplyReads::of(uri));
     if (!reply) {
-      fail(state, "unreadable reply: " + reply.error);
+      fail(state, CallFailure::unreadable(uri, reply.error));
       return;
     }
     if (!state.reply) {
@@ -71,16 +72,6 @@ class Pending {
     } catch (...) {
       fail(state, "the reply handler failed");
     }
-  }
-
-  // "HTTP 400", followed by the server's own msg when its reply carries one.
-  static std::string statusFailure(const engine::HttpResponse& response) {
-    std::string message = "HTTP " + std::to_string(response.status);
-    JsonResult<Result> refusal = RecordJson::fromText<Result>(response.body);
-    if (refusal && !refusal.value->msg.empty()) {
-      message += " " + refusal.value->msg;
-    }
-    return message;
   }
 
   static void fail(const State& state, const std::string& message) {

@@ -125,14 +125,8 @@ nlohmann::json RecordJson::writeScalar(const std::optional<int>& value) {
   return *value;
 }
 
-std::string RecordJson::joinPath(const std::string& outer, const std::string& inner) {
-  if (inner.empty()) {
-    return outer;
-  }
-  if (inner.front() == '[') {
-    return outer + inner;
-  }
-  return outer + "." + inner;
+std::string RecordJson::joinPath(const std::string& outer, const std::string& name) {
+  return outer.empty() ? name : outer + "." + name;
 }
 
 std::string RecordJson::dump(const nlohmann::json& json) {

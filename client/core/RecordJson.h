@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,11 +22,16 @@
 // one of the plain field types (int, float, bool, text, optional int).
 class RecordJson {
  public:
+  // Whether the reader uses the field at a path such as "code", "data.hasExp" or
+  // "data[2].nickName". A field it does not use that cannot be read keeps its default instead
+  // of failing the whole value; the value itself (path "") is always used.
+  using Needed = std::function<bool(const std::string& path)>;
+
   template <class T>
-  static JsonResult<T> fromJson(const nlohmann::json& json) {
+  static JsonResult<T> fromJson(const nlohmann::json& json, const Needed& needed = {}) {
     JsonResult<T> result;
     T value{};
-    if (auto failure = readValue(json, value)) {
+    if (auto failure = readValue(json, value, Reading{needed}, "")) {
       result.field = std::move(failure->field);
       result.error =
           result.field.empty() ? failure->message : result.field + ": " + failure->message;
@@ -36,12 +42,12 @@ class RecordJson {
   }
 
   template <class T>
-  static JsonResult<T> fromText(std::string_view text) {
+  static JsonResult<T> fromText(std::string_view text, const Needed& needed = {}) {
     JsonResult<nlohmann::json> parsed = parse(text);
     if (!parsed) {
       return {std::nullopt, std::move(parsed.field), std::move(parsed.error)};
     }
-    return fromJson<T>(*parsed.value);
+    return fromJson<T>(*parsed.value, needed);
   }
 
   template <class T>
@@ -79,25 +85,38 @@ class RecordJson {
     std::string field;
     std::string message;
   };
+  struct Reading {
+    const Needed& needed;
+    // A failure at the path, or nothing when the reader does without that field.
+    std::optional<Failure> fail(const std::string& path, std::string message) const {
+      if (!path.empty() && needed && !needed(path)) {
+        return std::nullopt;
+      }
+      return Failure{path, std::move(message)};
+    }
+  };
 
+  // path is where the value sits in the whole, "" for the whole itself.
   template <class T>
-  static std::optional<Failure> readValue(const nlohmann::json& json, T& out) {
+  static std::optional<Failure> readValue(const nlohmann::json& json, T& out,
+                                          const Reading& reading, const std::string& path) {
     if constexpr (HasFieldTable<T>) {
-      return readRecord(json, out);
+      return readRecord(json, out, reading, path);
     } else if constexpr (isList<T>) {
-      return readList(json, out);
+      return readList(json, out, reading, path);
     } else {
       if (auto message = readScalar(json, out)) {
-        return Failure{"", std::move(*message)};
+        return reading.fail(path, std::move(*message));
       }
       return std::nullopt;
     }
   }
 
   template <class T>
-  static std::optional<Failure> readRecord(const nlohmann::json& json, T& out) {
+  static std::optional<Failure> readRecord(const nlohmann::json& json, T& out,
+                                           const Reading& reading, const std::string& path) {
     if (!json.is_object()) {
-      return Failure{"", "expected an object, got " + std::string(json.type_name())};
+      return reading.fail(path, "expected an object, got " + std::string(json.type_name()));
     }
     std::optional<Failure> failure;
     forEachField<T>([&](const auto& field) {
@@ -114,27 +133,26 @@ class RecordJson {
         if (found->is_null() && !std::is_arithmetic_v<typename Entry::MemberType>) {
           return;
         }
-        if (auto inner = readValue(*found, out.*field.member)) {
-          failure =
-              Failure{joinPath(std::string(field.name), inner->field), std::move(inner->message)};
-        }
+        failure =
+            readValue(*found, out.*field.member, reading, joinPath(path, std::string(field.name)));
       }
     });
     return failure;
   }
 
   template <class E, class A>
-  static std::optional<Failure> readList(const nlohmann::json& json, std::vector<E, A>& out) {
+  static std::optional<Failure> readList(const nlohmann::json& json, std::vector<E, A>& out,
+                                         const Reading& reading, const std::string& path) {
     if (!json.is_array()) {
-      return Failure{"", "expected an array, got " + std::string(json.type_name())};
+      return reading.fail(path, "expected an array, got " + std::string(json.type_name()));
     }
     out.clear();
     out.reserve(json.size());
     for (std::size_t index = 0; index < json.size(); ++index) {
       E element{};
-      if (auto inner = readValue(json[index], element)) {
-        return Failure{joinPath("[" + std::to_string(index) + "]", inner->field),
-                       std::move(inner->message)};
+      if (auto inner =
+              readValue(json[index], element, reading, path + "[" + std::to_string(index) + "]")) {
+        return inner;
       }
       out.push_back(std::move(element));
     }
@@ -154,6 +172,6 @@ class RecordJson {
   static nlohmann::json writeScalar(const std::string& value);
   static nlohmann::json writeScalar(const std::optional<int>& value);
 
-  static std::string joinPath(const std::string& outer, const std::string& inner);
+  static std::string joinPath(const std::string& outer, const std::string& name);
   static std::string dump(const nlohmann::json& json);
 };

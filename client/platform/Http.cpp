@@ -81,12 +81,23 @@ HttpResponse failed(HttpResponse::Failure failure, std::string error) {
   return response;
 }
 
-HttpResponse::Failure failureOf(httplib::Error error) {
+// The kind of a failed call. The client reports a connection, read or write that ran out of
+// time like one that failed, so the time the call took tells them apart.
+HttpResponse::Failure failureOf(httplib::Error error, std::chrono::steady_clock::duration took,
+                                const HttpSettings& settings) {
   switch (error) {
+    case httplib::Error::ConnectionTimeout:
+      return HttpResponse::Failure::Timeout;
     case httplib::Error::Connection:
     case httplib::Error::BindIPAddress:
-    case httplib::Error::ConnectionTimeout:
-      return HttpResponse::Failure::Connect;
+      return took >= settings.connectTimeout ? HttpResponse::Failure::Timeout
+                                             : HttpResponse::Failure::Connect;
+    case httplib::Error::Read:
+      return took >= settings.readTimeout ? HttpResponse::Failure::Timeout
+                                          : HttpResponse::Failure::Transfer;
+    case httplib::Error::Write:
+      return took >= settings.writeTimeout ? HttpResponse::Failure::Timeout
+                                           : HttpResponse::Failure::Transfer;
     case httplib::Error::SSLConnection:
     case httplib::Error::SSLLoadingCerts:
     case httplib::Error::SSLServerVerification:
@@ -141,6 +152,7 @@ HttpResponse Http::Pool::perform(const Request& request) {
     inFlight.insert(&*client);
   }
   const httplib::Headers headers(request.headers.begin(), request.headers.end());
+  const auto started = std::chrono::steady_clock::now();
   httplib::Result result =
       request.method == Request::Method::Post
           ? client->Post(target->path, headers, request.body, request.contentType)
@@ -150,8 +162,12 @@ HttpResponse Http::Pool::perform(const Request& request) {
     inFlight.erase(&*client);
   }
   if (!result) {
-    return failed(failureOf(result.error()),
-                  "no reply from " + target->origin + ": " + httplib::to_string(result.error()));
+    const auto took = std::chrono::steady_clock::now() - started;
+    return failed(
+        failureOf(result.error(), took, request.settings),
+        "no reply from " + target->origin + ": " + httplib::to_string(result.error()) + " after " +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+            " ms");
   }
   HttpResponse response;
   response.status = result->status;

@@ -9,9 +9,10 @@ struct HttpResponse {
   enum class Failure {
     None,       // a reply arrived, whatever its status
     BadUrl,     // not an http:// or https:// URL with a host
-    Connect,    // refused, unreachable or timed out while connecting
+    Connect,    // refused or unreachable
+    Timeout,    // no connection or no reply within the settings' time
     Tls,        // handshake failed or the certificate is not trusted for the host
-    Transfer,   // the connection broke or timed out during the exchange
+    Transfer,   // the connection broke during the exchange
     Cancelled,  // the service shut down first
   };
 
@@ -19,7 +20,7 @@ struct HttpResponse {
   // 0 after a transport failure.
   int status = 0;
   std::string body;
-  // For the log and the player's error notice: why no reply arrived; empty when one did.
+  // For the log: why no reply arrived; empty when one did.
   std::string error;
 
   bool transportFailed() const { return failure != Failure::None; }

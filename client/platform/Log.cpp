@@ -1,19 +1,48 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <memory>
 
+#include <spdlog/common.h>
 #include <spdlog/logger.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 namespace engine {
 
 namespace {
 
-// Never freed, so threads still logging while the program exits find it alive.
+constexpr const char* kPattern = "[%Y-%m-%d %H:%M:%S.%e] [%l] %v";
+
+// The terminal and, once set, the file; the list's own lock lets them change while others log.
+struct Sinks {
+  std::shared_ptr<spdlog::sinks::dist_sink_mt> all =
+      std::make_shared<spdlog::sinks::dist_sink_mt>();
+  std::shared_ptr<spdlog::sinks::stderr_sink_mt> terminal =
+      std::make_shared<spdlog::sinks::stderr_sink_mt>();
+  std::shared_ptr<spdlog::sinks::sink> file;
+  std::mutex fileMutex;
+};
+
+// Never freed, so threads still logging while the program exits find them alive.
+Sinks& sinks() {
+  static Sinks* const instance = [] {
+    auto* created = new Sinks;
+    created->terminal->set_pattern(kPattern);
+    created->terminal->set_level(spdlog::level::warn);
+    created->all->add_sink(created->terminal);
+    return created;
+  }();
+  return *instance;
+}
+
 spdlog::logger& logger() {
   static spdlog::logger* const instance = [] {
-    auto* created = new spdlog::logger("lingqi", std::make_shared<spdlog::sinks::stderr_sink_mt>());
-    created->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+    auto* created = new spdlog::logger("lingqi", sinks().all);
+    created->set_level(spdlog::level::info);
+    // Each line reaches the file at once, so that it is there when the program dies.
+    created->flush_on(spdlog::level::info);
     return created;
   }();
   return *instance;
@@ -41,6 +70,40 @@ void Log::info(const std::string& text) {
 
 void Log::error(const std::string& text) {
   write(Level::Error, text);
+}
+
+void Log::showInfoOnTerminal(bool shown) {
+  sinks().terminal->set_level(shown ? spdlog::level::info : spdlog::level::warn);
+}
+
+bool Log::writeTo(const std::filesystem::path& file, std::string& error, std::size_t fileBytes,
+                  std::size_t oldFiles) {
+  std::shared_ptr<spdlog::sinks::sink> opened;
+  try {
+    opened =
+        std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file.string(), fileBytes, oldFiles);
+  } catch (const spdlog::spdlog_ex& failure) {
+    error = failure.what();
+    return false;
+  }
+  opened->set_pattern(kPattern);
+  Sinks& all = sinks();
+  const std::lock_guard lock(all.fileMutex);
+  if (all.file) {
+    all.all->remove_sink(all.file);
+  }
+  all.file = opened;
+  all.all->add_sink(opened);
+  return true;
+}
+
+void Log::closeFile() {
+  Sinks& all = sinks();
+  const std::lock_guard lock(all.fileMutex);
+  if (all.file) {
+    all.all->remove_sink(all.file);
+    all.file.reset();
+  }
 }
 
 void Log::write(Level level, const std::string& text) {

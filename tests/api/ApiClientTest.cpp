@@ -42,7 +42,9 @@ TEST_F(ApiClientTest, ErrorStatusesReachOnlyTheFailureHandler) {
     ASSERT_TRUE(settleAll());
     EXPECT_FALSE(replied);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->rfind("HTTP 4", 0), 0u) << *failure;
+    // The player reads the server's words, or a word of the game's: the status goes to the log.
+    EXPECT_EQ(failure->find("HTTP"), std::string::npos) << *failure;
+    EXPECT_FALSE(failure->empty());
 
     // Without a failure handler the failure is dropped and the reply handler still never runs.
     ApiClient::Post<ResultData>(request).Then([&replied](const ResultData&) { replied = true; });

@@ -92,6 +92,12 @@ class ChildProgram {
     return error == std::errc() && stop == end ? port : 0;
   }
 
+  // Sends the signal without waiting for the program to end.
+  void sendSignal(int number) {
+    if (pid_ > 0) {
+      kill(pid_, number);
+    }
+  }
   // Sends the signal and waits: the exit status as waitpid gives it, -1 when already stopped.
   int stop(int signal) {
     if (pid_ <= 0) {

@@ -1,14 +1,22 @@
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "app/ChildProgram.h"
+#include "app/PlayerLines.h"
+#include "app/ServerProgram.h"
+#include "world/WorldProgram.h"
 
 namespace {
 
@@ -127,6 +135,89 @@ TEST_F(HeadlessProgram, UsageErrorsExitTwoWithTheUsage) {
   }
 }
 
+TEST_F(HeadlessProgram, ASignalStopsAScriptWaitingOnStandardInput) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ChildProgram program({LINGQI_EXE, "--headless", "--layout",
+                          std::string(LINGQI_TEST_DATA_DIR) + "/layout/runner.json", "--data",
+                          (folder_ / "data").string(), "--script", "-"},
+                         ChildProgram::Wiring::interactive);
+    ASSERT_TRUE(program.write("dump Canvas/页/label\n"));
+    // Once the line is played, the program waits for the next one.
+    std::optional<std::string> line;
+    do {
+      line = program.lineWithin(std::chrono::seconds(30));
+    } while (line && line->find("Canvas/页/label") == std::string::npos);
+    ASSERT_TRUE(line) << "the script's line was not played";
+
+    program.sendSignal(signal);
+    do {
+      line = program.lineWithin(std::chrono::seconds(30));
+    } while (line && line->find("stopped by a signal") == std::string::npos);
+    ASSERT_TRUE(line) << "the program went on waiting for its script";
+    const int status = program.waitForExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+  }
+}
+
+TEST_F(HeadlessProgram, TheTerminalShowsOnlyErrorsUnlessVerboseAndTheLogFileHasEveryLine) {
+  ServerProgram server(folder_);
+  ASSERT_FALSE(server.url().empty());
+  WorldProgram world({"--game-server", server.url()});
+  ASSERT_NE(world.port(), 0) << world.firstLine();
+  const struct {
+    bool verbose;
+    std::string account;
+    std::string nickName;
+  } cases[] = {{false, "yunxi", "青云子"}, {true, "zixiao", "紫霄子"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verbose ? "verbose" : "quiet");
+    const std::filesystem::path data = folder_ / c.account;
+    const std::string arguments = "--headless --server '" + server.url() +
+                                  "' --world 127.0.0.1:" + std::to_string(world.port()) +
+                                  " --data '" + data.string() + "' --seed 7 --script -" +
+                                  (c.verbose ? " --verbose" : "");
+    // Into the main city, where the world answers with who is there; then a start that reads
+    // the save.
+    const Finished first =
+        run(arguments, PlayerLines::newPlayer(c.account, "qingfeng7", c.nickName) +
+                           "until Canvas/主页/中/在线/grid/contentPanel/" + c.nickName + "/name ^" +
+                           c.nickName + "$ 30\nquit\n");
+    ASSERT_EQ(first.code, 0) << first.err;
+    const Finished second = run(arguments, "quit\n");
+    ASSERT_EQ(second.code, 0) << second.err;
+
+    const std::string terminal = first.out + first.err + second.out + second.err;
+    const std::string log = readAll(data / "lingqi.log");
+    for (const char* line : {"] [info] 这里有发吗\n", "] [info] 第一步进来的消息0, [{",
+                             "] [info] 获取{\"InventoryitemList\":["}) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ(terminal.find(line) != std::string::npos, c.verbose) << terminal;
+      EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+  }
+}
+
+TEST_F(HeadlessProgram, AServerUrlEndingInSlashesReachesTheSameRoutes) {
+  ServerProgram server(folder_);
+  ASSERT_FALSE(server.url().empty());
+  const struct {
+    std::string ending;
+    std::string account;
+  } cases[] = {{"/", "yunxi"}, {"//", "zixiao"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(server.url() + c.ending);
+    const std::filesystem::path data = folder_ / c.account;
+    // Registering, logging in and creating the character each take a call.
+    const Finished played =
+        run("--headless --server '" + server.url() + c.ending + "' --data '" + data.string() +
+                "' --seed 7 --speed 10 --script -",
+            PlayerLines::newPlayer(c.account, "qingfeng7", "青云" + c.account, 200) + "quit\n");
+    EXPECT_EQ(played.code, 0) << played.err;
+  }
+}
+
 }  // namespace
 
 TEST_F(HeadlessProgram, FirstStartWritesTheSaveAndTheNextStartReadsIt) {
@@ -140,5 +231,5 @@ TEST_F(HeadlessProgram, FirstStartWritesTheSaveAndTheNextStartReadsIt) {
 
   const Finished second = run(arguments, "quit\n");
   ASSERT_EQ(second.code, 0) << second.err;
-  EXPECT_NE(second.err.find("获取{"), std::string::npos) << second.err;
+  EXPECT_NE(readAll(folder_ / "data" / "lingqi.log").find("获取{"), std::string::npos);
 }

@@ -180,3 +180,37 @@ TEST(RecordJson, WritesTextsThatAreNotUtf8WithoutFailing) {
   ASSERT_TRUE(read) << read.error;
   EXPECT_EQ(read.value->text, "a\xEF\xBF\xBD");
 }
+
+TEST(RecordJson, AnUnreadableFieldTheReaderDoesWithoutKeepsItsDefault) {
+  const RecordJson::Needed numberAndLabels = [](const std::string& path) {
+    return path == "number" || path == "parts" || path.ends_with("].label");
+  };
+  auto read = RecordJson::fromText<SampleRecord>(
+      R"({"number": 3, "text": 5, "part": "x", "parts": [{"count": "a", "label": "二"}],
+          "other": 1.5})",
+      numberAndLabels);
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_EQ(read.value->number, 3);
+  EXPECT_EQ(read.value->text, "");
+  EXPECT_EQ(read.value->part.count, 0);
+  ASSERT_EQ(read.value->parts.size(), 1u);
+  EXPECT_EQ(read.value->parts[0].count, 0);
+  EXPECT_EQ(read.value->parts[0].label, "二");
+  EXPECT_EQ(read.value->other, 0);
+
+  const struct {
+    const char* json;
+    const char* field;
+  } unreadable[] = {
+      {R"({"number": "3"})", "number"},
+      {R"({"parts": {}})", "parts"},
+      {R"({"parts": [{"label": "一"}, {"label": 2}]})", "parts[1].label"},
+      {R"([])", ""},
+  };
+  for (const auto& c : unreadable) {
+    SCOPED_TRACE(c.json);
+    auto failed = RecordJson::fromText<SampleRecord>(c.json, numberAndLabels);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.field, c.field);
+  }
+}

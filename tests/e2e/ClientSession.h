@@ -154,12 +154,12 @@ class ClientSession {
   static constexpr std::chrono::minutes kStall{3};
 
   static std::vector<std::string> words(const Settings& settings) {
-    std::vector<std::string> words = {LINGQI_EXE, "--headless",
-                                      "--server", settings.server,
-                                      "--world",  "127.0.0.1:" + std::to_string(settings.worldPort),
-                                      "--data",   settings.data.string(),
-                                      "--seed",   std::to_string(settings.seed),
-                                      "--script", "-"};
+    std::vector<std::string> words = {LINGQI_EXE, "--headless", "--server", settings.server,
+                                      "--world", "127.0.0.1:" + std::to_string(settings.worldPort),
+                                      "--data", settings.data.string(), "--seed",
+                                      std::to_string(settings.seed), "--script", "-",
+                                      // What the network threads log is read from the output.
+                                      "--verbose"};
     words.insert(words.end(), settings.flags.begin(), settings.flags.end());
     return words;
   }

@@ -299,7 +299,7 @@ TEST(Http, AReadTimeoutEndsACallTheServerNeverAnswers) {
   // The gate opens only when the server goes away, so the reply can only be the timeout.
   http.get(server.url("/wait"), [&reply](const HttpResponse& r) { reply = r; });
   ASSERT_TRUE(pumpUntil(http, [&] { return reply.has_value(); }));
-  EXPECT_EQ(reply->failure, HttpResponse::Failure::Transfer) << reply->error;
+  EXPECT_EQ(reply->failure, HttpResponse::Failure::Timeout) << reply->error;
   EXPECT_EQ(reply->status, 0);
 }
 

@@ -1,5 +1,10 @@
 #include "platform/Log.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +55,50 @@ TEST(Log, LinesFromManyThreadsAreAllCaptured) {
   }
   EXPECT_EQ(log.errors().size(), 400u);
   EXPECT_TRUE(log.contains(Log::Level::Error, "thread 3 line 99"));
+}
+
+TEST(Log, TheFileKeepsEveryLineAndRotatesWithinItsBound) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-log-XXXXXX").string();
+  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const std::filesystem::path file = folder / "lingqi.log";
+  std::string error;
+  ASSERT_TRUE(Log::writeTo(file, error, 4096, 2)) << error;
+  Log::info("第一行");
+  Log::error("第二行");
+  const auto read = [](const std::filesystem::path& path) {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+  };
+  const std::string start = read(file);
+  EXPECT_NE(start.find("] [info] 第一行\n"), std::string::npos) << start;
+  EXPECT_NE(start.find("] [error] 第二行\n"), std::string::npos) << start;
+
+  // Some forty kilobytes: far more than the three files hold.
+  for (int i = 0; i < 500; ++i) {
+    Log::info("line " + std::to_string(i) + std::string(64, '.'));
+  }
+  Log::closeFile();
+  Log::info("after the file");
+  std::uintmax_t bytes = 0;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    bytes += entry.file_size();
+    ++files;
+  }
+  EXPECT_EQ(files, 3);
+  EXPECT_LE(bytes, 3u * 4096);
+  const std::string last = read(file);
+  EXPECT_NE(last.find("line 499."), std::string::npos);
+  EXPECT_EQ(last.find("after the file"), std::string::npos);
+  EXPECT_EQ(read(folder / "lingqi.2.log").find("第一行"), std::string::npos);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Log, AFileThatCannotBeOpenedSaysWhy) {
+  std::string error;
+  EXPECT_FALSE(Log::writeTo("/proc/no/such/folder/lingqi.log", error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class WorldScript : public ::testing::Test {
       const std::string command = "'" LINGQI_EXE "' --headless --server '" + url +
                                   "' --world 127.0.0.1:" + std::to_string(worldPort) + " --data '" +
                                   (player.folder / "data").string() + "' --script '" +
-                                  (player.folder / "script").string() + "' > '" +
+                                  (player.folder / "script").string() + "' --verbose > '" +
                                   (player.folder / "out").string() + "' 2>&1";
       const int status = std::system(command.c_str());
       player.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

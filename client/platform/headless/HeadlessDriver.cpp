@@ -1,5 +1,9 @@
 #include "platform/headless/HeadlessDriver.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -12,9 +16,17 @@ namespace engine {
 namespace {
 
 volatile std::sig_atomic_t stopFlag = 0;
+// A pipe the handler writes to, so that a wait on input wakes even when the signal came just
+// before the wait began.
+int stopPipe[2] = {-1, -1};
 
 extern "C" void onStopSignal(int) {
+  const int saved = errno;
   stopFlag = 1;
+  if (stopPipe[1] >= 0) {
+    [[maybe_unused]] const ssize_t ignored = ::write(stopPipe[1], "", 1);
+  }
+  errno = saved;
 }
 
 // Steps of the given length that cover seconds; the tolerance keeps 1 s / 0.02 s at 50.
@@ -64,8 +76,15 @@ void HeadlessDriver::runUntilQuit() {
 }
 
 void HeadlessDriver::installSignalHandlers() {
+  if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    stopPipe[0] = stopPipe[1] = -1;
+  }
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
+}
+
+int HeadlessDriver::stopSignalled() {
+  return stopPipe[0];
 }
 
 bool HeadlessDriver::stopRequested() {

@@ -29,6 +29,9 @@ class HeadlessDriver {
   // SIGINT and SIGTERM request a stop instead of killing the process, so quit hooks run.
   static void installSignalHandlers();
   static bool stopRequested();
+  // A descriptor that becomes readable when a stop is requested, for waits on input to watch
+  // beside it; -1 before the handlers are installed.
+  static int stopSignalled();
 
  private:
   Engine& engine_;

@@ -67,8 +67,13 @@ int ScriptRunner::run(std::istream& script, const std::string& name) {
       return kInterrupted;
     }
     if (command->kind == ScriptCommand::Kind::Quit) {
-      break;
+      return 0;
     }
+  }
+  // A stop also ends the wait for the next line.
+  if (HeadlessDriver::stopRequested()) {
+    err_ << name << ": stopped by a signal" << std::endl;
+    return kInterrupted;
   }
   return 0;
 }

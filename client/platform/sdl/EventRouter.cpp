@@ -30,12 +30,15 @@ void EventRouter::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           letterbox_ = Letterbox(event.window.data1, event.window.data2);
           break;
+        // The game runs on behind other windows: only a window the player cannot see is
+        // one the game has gone to the background from.
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_HIDDEN:
           setPaused(true);
           break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
           setPaused(false);
           break;
         case SDL_WINDOWEVENT_CLOSE:

@@ -15,8 +15,8 @@ class ScrollRect;
 
 // Turns window events into what the engine understands: pointer presses, holds and moves in
 // reference pixels aimed at the control drawn under the pointer; wheel and drag scrolling;
-// typed text for the selected text input; pause on minimising or losing focus, resume on
-// coming back, quit on closing.
+// typed text for the selected text input; pause on minimising or hiding, resume on coming
+// back, quit on closing.
 class EventRouter {
  public:
   // Reference pixels one wheel notch scrolls.

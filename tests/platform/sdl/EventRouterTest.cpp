@@ -199,17 +199,44 @@ TEST_F(Router, TypingGoesToTheSelectedTextInput) {
   EXPECT_EQ(router_.focusedField(), nullptr);
 }
 
-TEST_F(Router, MinimisingOrLosingFocusPausesOnceAndClosingQuits) {
-  std::vector<std::string> calls;
-  object("probe", 0, 0, 1, 1).addComponent<PauseProbe>().calls = &calls;
-  for (Uint8 what :
+TEST(EventRouter, OnlyAWindowOutOfSightPauses) {
+  using Calls = std::vector<std::string>;
+  const struct {
+    const char* what;
+    std::vector<Uint8> events;
+    Calls calls;
+  } cases[] = {
+      {"another window takes the focus",
+       {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST},
+       {}},
+      {"minimised and restored",
        {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
-        SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
-    router_.handle(window(what));
+        SDL_WINDOWEVENT_FOCUS_GAINED},
+       {"pause", "resume"}},
+      {"hidden and shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, {"pause", "resume"}},
+      {"focus while minimised",
+       {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_GAINED},
+       {"pause"}},
+      {"minimised, hidden, then back maximised",
+       {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN,
+        SDL_WINDOWEVENT_MAXIMIZED},
+       {"pause", "resume"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEngine engine;
+    EventRouter router(*engine, 1000, 640);
+    Calls calls;
+    engine->scene().root().createChild("probe").addComponent<PauseProbe>().calls = &calls;
+    for (Uint8 what : c.events) {
+      router.handle(window(what));
+    }
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_FALSE(engine->quitting());
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"pause", "resume", "pause", "resume"}));
-  EXPECT_FALSE(engine_->quitting());
+}
 
+TEST_F(Router, ResizingMovesTheScreenAndClosingQuits) {
   SDL_Event resized = window(SDL_WINDOWEVENT_SIZE_CHANGED);
   resized.window.data1 = 720;
   resized.window.data2 = 1280;
