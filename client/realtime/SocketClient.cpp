@@ -257,7 +257,8 @@ void SocketClient::dispatchMovement(const std::string& payload) {
 }
 
 void SocketClient::dispatchLeave(const std::string& payload) {
-  Log::error(payload);
+  // A departure is an ordinary event: its line goes to the log file, not to the terminal.
+  Log::info(payload);
   const std::string world = loadJson::Instance().currentWorld();
   if (world == mapName(mapEnum::灵界)) {
     if (realmHasPlayer(payload)) {

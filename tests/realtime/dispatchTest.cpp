@@ -116,7 +116,8 @@ TEST_F(SocketClientDispatch, ALeaveInTheMainCityShowsTheFarewellOnceOnTheMainThr
   std::thread receiver([] { SocketClient::Dispatch(message(2, "", "b")); });
   receiver.join();
   EXPECT_EQ(events.order(), (Order{"3 b"}));
-  EXPECT_TRUE(log.contains(engine::Log::Level::Error, "b"));
+  EXPECT_TRUE(log.contains(engine::Log::Level::Info, "b"));
+  EXPECT_FALSE(log.contains(engine::Log::Level::Error, "b"));
   // Nothing shows until the main thread's next frame.
   EXPECT_EQ(notice(), "");
   driver.frame();
