@@ -71,8 +71,11 @@ void PlayerControl::configure(engine::LayoutFields& fields) {
 
 void PlayerControl::awake() {
   instance = this;
-  std::lock_guard lock(mutex);
-  players.clear();
+  {
+    std::lock_guard lock(mutex);
+    players.clear();
+  }
+  // Outside the roster's lock: the dispatch takes the realm lock first, then the roster's.
   SocketClient::setRealm(this);
 }
 
