@@ -71,8 +71,11 @@ void PlayerControl::configure(engine::LayoutFields& fields) {
 
 void PlayerControl::awake() {
   instance = this;
-  std::lock_guard lock(mutex);
-  players.clear();
+  {
+    std::lock_guard lock(mutex);
+    players.clear();
+  }
+  // Outside the roster's lock: the dispatch takes the realm lock first, then the roster's.
   SocketClient::setRealm(this);
 }
 
@@ -148,8 +151,9 @@ bool PlayerControl::AddPlayer(const std::string& id, Vector3 pos) {
   {
     std::lock_guard lock(mutex);
     players[id] = figure;
+    // A presence list may be read on the receive thread meanwhile: it keeps the own figure.
+    myId = id;
   }
-  myId = id;
   rb = figure->getComponent<engine::Rigidbody2D>();
   return true;
 }

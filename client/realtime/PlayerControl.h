@@ -63,6 +63,8 @@ class PlayerControl : public engine::Cloneable<PlayerControl>, public SocketClie
 
   // The figure of a player, or nullptr (none, or a placeholder).
   engine::GameObject* figureOf(const std::string& id) const;
+  // The own id: written on the main thread under the roster's lock, which the receive thread
+  // reads it under.
   std::string myId;
   engine::Vector3 Target;
   engine::Vector3 directionVector;

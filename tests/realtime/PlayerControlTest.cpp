@@ -1,6 +1,7 @@
 #include "realtime/PlayerControl.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -274,6 +275,24 @@ TEST_F(PlayerControlTest, LeavingThePageClearsTheRealmAndReturningStartsAfresh) 
   EXPECT_EQ(tapped.rfind("1 灵界 abc,2,2,0,0", 0), 0u) << tapped;
   // Leaving told the server nothing; coming back enters again.
   EXPECT_EQ(nextFrame(), "0 灵界 abc");
+}
+
+TEST_F(PlayerControlTest, ReenteringWhilePresenceListsPourInKeepsTheOwnFigure) {
+  // The receive thread reads the own id for every list while the page, coming back, sets it
+  // (a race that the ThreadSanitizer run of the tests reports).
+  const std::string list =
+      frameOf(static_cast<std::int32_t>(msgTypEnum::login), "",
+              R"([{"nickName":"abc","map":"灵界"},{"nickName":"b","map":"灵界"}])");
+  std::jthread server([&](std::stop_token stop) {
+    while (!stop.stop_requested() && world.send(list)) {
+    }
+  });
+  for (int visit = 0; visit < 200; ++visit) {
+    enterRealm();
+    game->step(0.001f);
+    ASSERT_NE(figure("abc"), nullptr) << visit;
+    uiControl::Instance().jumpPage("排行");
+  }
 }
 
 }  // namespace
