@@ -123,8 +123,10 @@ void AdProvider::work() {
     const auto next =
         std::min_element(loads_.begin(), loads_.end(),
                          [](const PendingLoad& a, const PendingLoad& b) { return a.due < b.due; });
-    if (std::chrono::steady_clock::now() < next->due) {
-      wake_.wait_until(lock, next->due);
+    // A copy: while the wait lets the lock go, a new load may move the list's elements.
+    const auto due = next->due;
+    if (std::chrono::steady_clock::now() < due) {
+      wake_.wait_until(lock, due);
       continue;
     }
     const PendingLoad load = *next;
