@@ -6,6 +6,7 @@
 #include <ctime>
 #include <future>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "game/Character.h"
@@ -28,6 +29,10 @@ constexpr std::size_t kMaxItemName = 64;
 constexpr std::int64_t kMaxItems = 300;
 // Client addresses whose recent acts are remembered, per limit; about 100 bytes each.
 constexpr std::size_t kTrackedClients = 100'000;
+// Requests of one player (or one name at the login) that may wait behind the one running: far
+// more than the game ever has in flight, and few enough that a flood of them stays small.
+constexpr std::size_t kWaitingPerPlayer = 32;
+const char* const kTooMany = "请求过于频繁，请稍后再试";
 
 // The JSON types a body may carry, by field; a field of another type makes the body malformed.
 enum class Kind { integer, real, text, boolean, object, array };
@@ -352,7 +357,8 @@ GameRoutes::GameRoutes(ServerSettings settings)
     : settings_(std::move(settings)),
       hashing_(settings_.hashThreads, static_cast<std::size_t>(settings_.hashQueue)),
       registrations_(settings_.registrationsPerAddress, kTrackedClients),
-      loginFailures_(settings_.loginFailuresPerAddress, kTrackedClients) {}
+      loginFailures_(settings_.loginFailuresPerAddress, kTrackedClients),
+      order_(kWaitingPerPlayer) {}
 
 bool GameRoutes::open(std::string& error) {
   if (!Credentials::init()) {
@@ -369,8 +375,95 @@ bool GameRoutes::open(std::string& error) {
   return true;
 }
 
+GameRoutes::Turn& GameRoutes::Turn::operator=(Turn&& other) noexcept {
+  if (this != &other) {
+    giveUp();
+    routes_ = other.routes_;
+    place_ = std::exchange(other.place_, std::nullopt);
+  }
+  return *this;
+}
+
+GameRoutes::Turn::~Turn() {
+  giveUp();
+}
+
+void GameRoutes::Turn::giveUp() {
+  if (auto place = take()) {
+    RequestOrder& order = routes_->order_;
+    order.ready(*place, [&order, place = *place] { order.leave(place); });
+  }
+}
+
+std::optional<RequestOrder::Place> GameRoutes::Turn::take() {
+  return std::exchange(place_, std::nullopt);
+}
+
+GameRoutes::Turn GameRoutes::arrive(const std::string& authorization) {
+  auto token = tokenOf(authorization);
+  if (!token) {
+    return {};
+  }
+  auto place = order_.take("token " + Credentials::tokenHash(*token));
+  return place ? Turn(*this, *place) : Turn();
+}
+
 void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Rendering)> done) {
+  handleAsync(request, std::move(done), Turn());
+}
+
+void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Rendering)> done,
+                             Turn turn) {
   auto prepared = std::make_shared<Prepared>(prepare(request));
+  if (prepared->early) {
+    done(fixed(std::move(*prepared->early)));
+    return;
+  }
+  const std::string& client = request.address;
+  if (!prepared->needsToken) {
+    readBody(*prepared, request.body);
+    if (prepared->early || (prepared->route && prepared->route->handler)) {
+      dispatch(prepared, client, std::move(done));
+      return;
+    }
+    // A registration or a login waits for those of the same name received before it.
+    auto place = order_.take("name " + textOf(prepared->body, "username"));
+    if (!place) {
+      done(fixed({200, accountRefusal(429, kTooMany).dump()}));
+      return;
+    }
+    order_.ready(*place, [this, prepared, client, done = leaving(*place, std::move(done))] {
+      dispatch(prepared, client, done);
+    });
+    return;
+  }
+  // A player's request waits for the player's requests received before it, reads included, so
+  // that each sees what those did. Its place is taken before its body is parsed, by the
+  // connection as soon as the header is in.
+  auto place = turn.take();
+  if (!place) {
+    place = order_.take("token " + prepared->tokenHash);
+  }
+  if (!place) {
+    done(fixed(httpError(429, kTooMany)));
+    return;
+  }
+  readBody(*prepared, request.body);
+  order_.ready(*place, [this, prepared, client, done = leaving(*place, std::move(done))] {
+    dispatch(prepared, client, done);
+  });
+}
+
+std::function<void(GameRoutes::Rendering)> GameRoutes::leaving(
+    const RequestOrder::Place& place, std::function<void(Rendering)> done) {
+  return [this, place, done = std::move(done)](Rendering reply) {
+    done(std::move(reply));
+    order_.leave(place);
+  };
+}
+
+void GameRoutes::dispatch(const std::shared_ptr<Prepared>& prepared, const std::string& address,
+                          const std::function<void(Rendering)>& done) {
   if (prepared->early) {
     done(fixed(std::move(*prepared->early)));
     return;
@@ -379,7 +472,7 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
   // they go to the hashing pool, so that neither an I/O thread nor a batch waits for a hash, and
   // are refused at once when too many already wait for it.
   if (prepared->route && !prepared->route->handler) {
-    std::string client = AddressLimiter::clientOf(request.address);
+    std::string client = AddressLimiter::clientOf(address);
     bool registering = prepared->route->path == std::string("/register");
     AddressLimiter& limit = registering ? registrations_ : loginFailures_;
     double at = now();
@@ -402,7 +495,7 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
   }
   auto reply = std::make_shared<Rendering>();
   commits_.submit([this, prepared, reply] { *reply = execute(*prepared); },
-                  [this, reply, done = std::move(done)](bool committed) {
+                  [this, reply, done](bool committed) {
                     if (!committed) {
                       forgetCached();
                     }
@@ -447,7 +540,14 @@ const GameRoutes::Route* GameRoutes::findRoute(const std::string& path) {
   return nullptr;
 }
 
-// Everything about a request that needs no storage: the route, the shape of the token, the body.
+std::optional<std::string> GameRoutes::tokenOf(const std::string& authorization) {
+  const std::string scheme = "Bearer ";
+  std::string token =
+      authorization.rfind(scheme, 0) == 0 ? authorization.substr(scheme.size()) : std::string();
+  return Credentials::isTokenShaped(token) ? std::optional(token) : std::nullopt;
+}
+
+// What the header alone tells of a request: the route, the method, the shape of the token.
 GameRoutes::Prepared GameRoutes::prepare(const RouteRequest& request) const {
   Prepared prepared;
   prepared.route = findRoute(request.path);
@@ -462,23 +562,23 @@ GameRoutes::Prepared GameRoutes::prepare(const RouteRequest& request) const {
   }
   prepared.needsToken = underSystem || prepared.route->needsToken;
   if (prepared.needsToken) {
-    const std::string scheme = "Bearer ";
-    std::string token = request.authorization.rfind(scheme, 0) == 0
-                            ? request.authorization.substr(scheme.size())
-                            : std::string();
-    if (!Credentials::isTokenShaped(token)) {
+    auto token = tokenOf(request.authorization);
+    if (!token) {
       prepared.early = RouteReply{200, answer(401, "登录已失效，请重新登录").dump()};
       return prepared;
     }
-    prepared.tokenHash = Credentials::tokenHash(token);
+    prepared.tokenHash = Credentials::tokenHash(*token);
   }
+  return prepared;
+}
+
+void GameRoutes::readBody(Prepared& prepared, const std::string& body) {
   if (prepared.route && std::string(prepared.route->method) == "POST") {
-    prepared.body = Json::parse(request.body, nullptr, false);
+    prepared.body = Json::parse(body, nullptr, false);
     if (!prepared.body.is_object() || !matches(prepared.body, *prepared.route->schema)) {
       prepared.early = httpError(400, "请求格式错误");
     }
   }
-  return prepared;
 }
 
 GameRoutes::Rendering GameRoutes::execute(const Prepared& prepared) {
