@@ -67,13 +67,24 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!turnTaken_ && reader_.headerDone() && outcome != RequestReader::Outcome::refused) {
       turnTaken_ = true;
       turn_ = routes_.arrive(std::string(reader_.request()[http::field::authorization]));
+      // A client that waits to be asked for the body is asked now, once it has its place.
+      if (outcome == RequestReader::Outcome::needMore &&
+          beast::iequals(reader_.request()[http::field::expect], "100-continue")) {
+        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(stream_, asio::buffer(kContinue),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            if (ec) {
+                              self->close();
+                            } else {
+                              self->readMore();
+                            }
+                          });
+        return;
+      }
     }
     switch (outcome) {
       case RequestReader::Outcome::needMore:
-        stream_.async_read_some(reader_.prepare(), [self = shared_from_this()](beast::error_code ec,
-                                                                               std::size_t bytes) {
-          self->onRead(ec, bytes);
-        });
+        readMore();
         return;
       case RequestReader::Outcome::done:
         handle();
@@ -82,6 +93,13 @@ class Session : public std::enable_shared_from_this<Session> {
         refuse(reader_.refusal());
         return;
     }
+  }
+
+  void readMore() {
+    stream_.async_read_some(reader_.prepare(),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                              self->onRead(ec, bytes);
+                            });
   }
 
   // A timeout, the client's end of the stream or a failed socket leave nothing to answer. The
