@@ -225,6 +225,12 @@ int clampToInt(std::int64_t value) {
   return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
+// Stored spirit energy with more added: it stops at the largest number a client can read, so
+// that what is shown is what is held and a breakthrough spends from that.
+std::int64_t withEnergy(std::int64_t stored, std::int64_t more) {
+  return std::min<std::int64_t>(stored + more, INT_MAX);
+}
+
 // Aptitudes and combat values: the fields that creation rolls and attribute points raise.
 const std::vector<const char*> kAttributes = {"hp",  "mp",  "dc1", "dc2", "mc1", "mc2", "ac",
                                               "mac", "jlg", "mlg", "slg", "hlg", "tlg", "df",
@@ -1077,7 +1083,7 @@ GameRoutes::Reply GameRoutes::sumExp(std::int64_t account, const Json& body) {
     // One tick at most since the last credited one, whatever total the client claims.
     double at = now();
     if (at - c.lastSeen >= settings_.tickSeconds - settings_.tickTolerance) {
-      c.hasExp += c.absorbExp;
+      c.hasExp = withEnergy(c.hasExp, c.absorbExp);
       c.lastSeen = at;
     }
     if (level != -1) {
@@ -1137,8 +1143,9 @@ GameRoutes::Reply GameRoutes::offUpLine(std::int64_t account, const Json&) {
     double paid = std::min(away, settings_.offlineCapHours * 3600);
     std::int64_t ticks =
         settings_.tickSeconds > 0 ? static_cast<std::int64_t>(paid / settings_.tickSeconds) : 0;
-    std::int64_t earned = std::min<std::int64_t>(ticks * c.absorbExp, INT_MAX);
-    c.hasExp += earned;
+    std::int64_t before = c.hasExp;
+    c.hasExp = withEnergy(c.hasExp, std::min<std::int64_t>(ticks * c.absorbExp, INT_MAX));
+    std::int64_t earned = std::max<std::int64_t>(0, c.hasExp - before);
     c.lastSeen = at;
     reply = answer(200, "成功");
     reply["data"] = personJson(c);
@@ -1208,7 +1215,7 @@ GameRoutes::Reply GameRoutes::adRecord(std::int64_t account, const Json&) {
     c.adTimes -= 1;
     c.adCount += 1;
     c.randomMin = 1 + Credentials::randomBelow(10);
-    c.hasExp += static_cast<std::int64_t>(c.absorbExp) * c.randomMin * 12;
+    c.hasExp = withEnergy(c.hasExp, std::int64_t{c.absorbExp} * c.randomMin * 12);
     reply = answer(200, "成功");
     reply["data"] = personJson(c);
     return true;
