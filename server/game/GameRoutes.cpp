@@ -512,6 +512,9 @@ void GameRoutes::dispatch(const std::shared_ptr<Prepared>& prepared, const std::
 void GameRoutes::drain() {
   hashing_.stop();
   commits_.stop();
+  // Requests still waiting would start on a stopped commit thread, and they hold their
+  // connections, which must go with the server's I/O.
+  order_.dropAll();
 }
 
 std::size_t GameRoutes::cachedTokens() {

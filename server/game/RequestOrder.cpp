@@ -16,14 +16,17 @@ void RequestOrder::ready(const Place& place, std::function<void()> start) {
   std::function<void()> now;
   {
     std::lock_guard lock(mutex_);
-    auto& line = lines_.at(place.key);
-    for (Entry& entry : line) {
+    auto found = lines_.find(place.key);
+    if (found == lines_.end()) {
+      return;
+    }
+    for (Entry& entry : found->second) {
       if (entry.number == place.number) {
         entry.start = std::move(start);
+        now = due(found->second);
         break;
       }
     }
-    now = due(line);
   }
   if (now) {
     now();
@@ -35,7 +38,10 @@ void RequestOrder::leave(const Place& place) {
   {
     std::lock_guard lock(mutex_);
     auto found = lines_.find(place.key);
-    assert(found != lines_.end() && found->second.front().number == place.number);
+    if (found == lines_.end()) {
+      return;
+    }
+    assert(found->second.front().number == place.number);
     found->second.pop_front();
     if (found->second.empty()) {
       lines_.erase(found);
@@ -47,6 +53,15 @@ void RequestOrder::leave(const Place& place) {
   if (next) {
     next();
   }
+}
+
+void RequestOrder::dropAll() {
+  std::unordered_map<std::string, std::deque<Entry>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(lines_);
+  }
+  // Outside the lock: what the waiting requests held may give up places of its own.
 }
 
 std::function<void()> RequestOrder::due(std::deque<Entry>& line) {

@@ -30,6 +30,9 @@ class RequestOrder {
   void ready(const Place& place, std::function<void()> start);
   // The request at place, the first of its line, is done: the next one may start.
   void leave(const Place& place);
+  // Drops every line with the requests waiting in it, for a server that has stopped; what is
+  // done afterwards with a place taken before does nothing.
+  void dropAll();
 
  private:
   struct Entry {
