@@ -462,9 +462,16 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
 
 std::function<void(GameRoutes::Rendering)> GameRoutes::leaving(
     const RequestOrder::Place& place, std::function<void(Rendering)> done) {
+  // The line moves on when the reply has been rendered and let go, which is on the connection's
+  // thread: the commit thread, which answers most requests, is left to the storage.
+  struct Leave {
+    RequestOrder& order;
+    RequestOrder::Place place;
+    ~Leave() { order.leave(place); }
+  };
   return [this, place, done = std::move(done)](Rendering reply) {
-    done(std::move(reply));
-    order_.leave(place);
+    std::shared_ptr<Leave> leave(new Leave{order_, place});
+    done([reply = std::move(reply), leave]() { return reply(); });
   };
 }
 

@@ -94,7 +94,7 @@ class GameRoutes {
   static std::optional<std::string> tokenOf(const std::string& authorization);
   Prepared prepare(const RouteRequest& request) const;
   static void readBody(Prepared& prepared, const std::string& body);
-  // done, and then the next request of the line may start.
+  // done, with a reply after whose rendering the next request of the line may start.
   std::function<void(Rendering)> leaving(const RequestOrder::Place& place,
                                          std::function<void(Rendering)> done);
   // Runs a prepared request on the hashing pool, the commit thread or at once.
