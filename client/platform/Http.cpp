@@ -1,5 +1,6 @@
 #include "platform/Http.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,9 @@ struct Http::Pool {
   std::condition_variable workAvailable;
   std::condition_variable workerIdle;
   std::deque<Request> waiting;
+  // The Authorization headers of the requests in flight: a player's calls go out one at a time,
+  // in the order they were made, so that each reaches the server after those before it.
+  std::set<std::string> busyPlayers;
   // The clients of the requests in flight, so that shutdown can abort them.
   std::set<httplib::Client*> inFlight;
   int busy = 0;
@@ -41,6 +45,8 @@ struct Http::Pool {
   std::vector<std::thread> workers;
 
   void work();
+  // The first waiting request that may start now; end() when there is none.
+  std::deque<Request>::iterator startable();
   HttpResponse perform(const Request& request);
 };
 
@@ -123,6 +129,12 @@ void applyTimeouts(httplib::Client& client, const HttpSettings& settings) {
   client.set_write_timeout(writeSeconds, writeMicros);
 }
 
+// A player's calls are those that carry the player's Authorization header.
+std::optional<std::string> playerOf(const std::map<std::string, std::string>& headers) {
+  const auto found = headers.find("Authorization");
+  return found == headers.end() ? std::nullopt : std::optional(found->second);
+}
+
 }  // namespace
 
 HttpResponse Http::Pool::perform(const Request& request) {
@@ -175,15 +187,27 @@ HttpResponse Http::Pool::perform(const Request& request) {
   return response;
 }
 
+std::deque<Http::Request>::iterator Http::Pool::startable() {
+  return std::find_if(waiting.begin(), waiting.end(), [this](const Request& request) {
+    const auto player = playerOf(request.headers);
+    return !player || busyPlayers.count(*player) == 0;
+  });
+}
+
 void Http::Pool::work() {
   std::unique_lock lock(mutex);
   for (;;) {
-    workAvailable.wait(lock, [this] { return stopping || !waiting.empty(); });
+    workAvailable.wait(lock, [this] { return stopping || startable() != waiting.end(); });
     if (stopping) {
       return;
     }
-    Request request = std::move(waiting.front());
-    waiting.pop_front();
+    const auto next = startable();
+    Request request = std::move(*next);
+    waiting.erase(next);
+    const auto player = playerOf(request.headers);
+    if (player) {
+      busyPlayers.insert(*player);
+    }
     ++busy;
     lock.unlock();
     HttpResponse response;
@@ -198,6 +222,11 @@ void Http::Pool::work() {
     // main thread with the rest.
     finished.emplace_back(std::move(request.then), std::move(response));
     --busy;
+    if (player) {
+      busyPlayers.erase(*player);
+      // The player's next call may now go, on whichever worker is free.
+      workAvailable.notify_all();
+    }
     workerIdle.notify_all();
   }
 }

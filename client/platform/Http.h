@@ -14,7 +14,9 @@ struct HttpResponse;
 
 // HTTP and HTTPS requests on a small pool of worker threads. Each request carries the default
 // headers as they stood when it was made; its continuation is queued and runs on the main
-// thread in runContinuations. No retries. Everything but the workers is main-thread only.
+// thread in runContinuations. Requests that carry the same Authorization header (one player's)
+// go out one at a time in the order made, since parallel connections can deliver a later one
+// first; the others overlap. No retries. Everything but the workers is main-thread only.
 class Http {
  public:
   using Continuation = std::function<void(const HttpResponse&)>;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <future>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "game/Character.h"
@@ -28,6 +29,10 @@ constexpr std::size_t kMaxItemName = 64;
 constexpr std::int64_t kMaxItems = 300;
 // Client addresses whose recent acts are remembered, per limit; about 100 bytes each.
 constexpr std::size_t kTrackedClients = 100'000;
+// Requests of one player (or one name at the login) that may wait behind the one running: far
+// more than the game ever has in flight, and few enough that a flood of them stays small.
+constexpr std::size_t kWaitingPerPlayer = 32;
+const char* const kTooMany = "请求过于频繁，请稍后再试";
 
 // The JSON types a body may carry, by field; a field of another type makes the body malformed.
 enum class Kind { integer, real, text, boolean, object, array };
@@ -224,6 +229,12 @@ int clampToInt(std::int64_t value) {
   return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
+// Stored spirit energy with more added: it stops at the largest number a client can read, so
+// that what is shown is what is held and a breakthrough spends from that.
+std::int64_t withEnergy(std::int64_t stored, std::int64_t more) {
+  return std::min<std::int64_t>(stored + more, INT_MAX);
+}
+
 // Aptitudes and combat values: the fields that creation rolls and attribute points raise.
 const std::vector<const char*> kAttributes = {"hp",  "mp",  "dc1", "dc2", "mc1", "mc2", "ac",
                                               "mac", "jlg", "mlg", "slg", "hlg", "tlg", "df",
@@ -361,7 +372,8 @@ GameRoutes::GameRoutes(ServerSettings settings)
     : settings_(std::move(settings)),
       hashing_(settings_.hashThreads, static_cast<std::size_t>(settings_.hashQueue)),
       registrations_(settings_.registrationsPerAddress, kTrackedClients),
-      loginFailures_(settings_.loginFailuresPerAddress, kTrackedClients) {}
+      loginFailures_(settings_.loginFailuresPerAddress, kTrackedClients),
+      order_(kWaitingPerPlayer) {}
 
 bool GameRoutes::open(std::string& error) {
   if (!Credentials::init()) {
@@ -378,8 +390,102 @@ bool GameRoutes::open(std::string& error) {
   return true;
 }
 
+GameRoutes::Turn& GameRoutes::Turn::operator=(Turn&& other) noexcept {
+  if (this != &other) {
+    giveUp();
+    routes_ = other.routes_;
+    place_ = std::exchange(other.place_, std::nullopt);
+  }
+  return *this;
+}
+
+GameRoutes::Turn::~Turn() {
+  giveUp();
+}
+
+void GameRoutes::Turn::giveUp() {
+  if (auto place = take()) {
+    RequestOrder& order = routes_->order_;
+    order.ready(*place, [&order, place = *place] { order.leave(place); });
+  }
+}
+
+std::optional<RequestOrder::Place> GameRoutes::Turn::take() {
+  return std::exchange(place_, std::nullopt);
+}
+
+GameRoutes::Turn GameRoutes::arrive(const std::string& authorization) {
+  auto token = tokenOf(authorization);
+  if (!token) {
+    return {};
+  }
+  auto place = order_.take("token " + Credentials::tokenHash(*token));
+  return place ? Turn(*this, *place) : Turn();
+}
+
 void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Rendering)> done) {
+  handleAsync(request, std::move(done), Turn());
+}
+
+void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Rendering)> done,
+                             Turn turn) {
   auto prepared = std::make_shared<Prepared>(prepare(request));
+  if (prepared->early) {
+    done(fixed(std::move(*prepared->early)));
+    return;
+  }
+  const std::string& client = request.address;
+  if (!prepared->needsToken) {
+    readBody(*prepared, request.body);
+    if (prepared->early || (prepared->route && prepared->route->handler)) {
+      dispatch(prepared, client, std::move(done));
+      return;
+    }
+    // A registration or a login waits for those of the same name received before it.
+    auto place = order_.take("name " + textOf(prepared->body, "username"));
+    if (!place) {
+      done(fixed({200, accountRefusal(429, kTooMany).dump()}));
+      return;
+    }
+    order_.ready(*place, [this, prepared, client, done = leaving(*place, std::move(done))] {
+      dispatch(prepared, client, done);
+    });
+    return;
+  }
+  // A player's request waits for the player's requests received before it, reads included, so
+  // that each sees what those did. Its place is taken before its body is parsed, by the
+  // connection as soon as the header is in.
+  auto place = turn.take();
+  if (!place) {
+    place = order_.take("token " + prepared->tokenHash);
+  }
+  if (!place) {
+    done(fixed(httpError(429, kTooMany)));
+    return;
+  }
+  readBody(*prepared, request.body);
+  order_.ready(*place, [this, prepared, client, done = leaving(*place, std::move(done))] {
+    dispatch(prepared, client, done);
+  });
+}
+
+std::function<void(GameRoutes::Rendering)> GameRoutes::leaving(
+    const RequestOrder::Place& place, std::function<void(Rendering)> done) {
+  // The line moves on when the reply has been rendered and let go, which is on the connection's
+  // thread: the commit thread, which answers most requests, is left to the storage.
+  struct Leave {
+    RequestOrder& order;
+    RequestOrder::Place place;
+    ~Leave() { order.leave(place); }
+  };
+  return [this, place, done = std::move(done)](Rendering reply) {
+    std::shared_ptr<Leave> leave(new Leave{order_, place});
+    done([reply = std::move(reply), leave]() { return reply(); });
+  };
+}
+
+void GameRoutes::dispatch(const std::shared_ptr<Prepared>& prepared, const std::string& address,
+                          const std::function<void(Rendering)>& done) {
   if (prepared->early) {
     done(fixed(std::move(*prepared->early)));
     return;
@@ -388,7 +494,7 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
   // they go to the hashing pool, so that neither an I/O thread nor a batch waits for a hash, and
   // are refused at once when too many already wait for it.
   if (prepared->route && !prepared->route->handler) {
-    std::string client = AddressLimiter::clientOf(request.address);
+    std::string client = AddressLimiter::clientOf(address);
     bool registering = prepared->route->path == std::string("/register");
     AddressLimiter& limit = registering ? registrations_ : loginFailures_;
     double at = now();
@@ -411,7 +517,7 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
   }
   auto reply = std::make_shared<Rendering>();
   commits_.submit([this, prepared, reply] { *reply = execute(*prepared); },
-                  [this, reply, done = std::move(done)](bool committed) {
+                  [this, reply, done](bool committed) {
                     if (!committed) {
                       forgetCached();
                     }
@@ -422,6 +528,9 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
 void GameRoutes::drain() {
   hashing_.stop();
   commits_.stop();
+  // Requests still waiting would start on a stopped commit thread, and they hold their
+  // connections, which must go with the server's I/O.
+  order_.dropAll();
 }
 
 std::size_t GameRoutes::cachedTokens() {
@@ -456,7 +565,14 @@ const GameRoutes::Route* GameRoutes::findRoute(const std::string& path) {
   return nullptr;
 }
 
-// Everything about a request that needs no storage: the route, the shape of the token, the body.
+std::optional<std::string> GameRoutes::tokenOf(const std::string& authorization) {
+  const std::string scheme = "Bearer ";
+  std::string token =
+      authorization.rfind(scheme, 0) == 0 ? authorization.substr(scheme.size()) : std::string();
+  return Credentials::isTokenShaped(token) ? std::optional(token) : std::nullopt;
+}
+
+// What the header alone tells of a request: the route, the method, the shape of the token.
 GameRoutes::Prepared GameRoutes::prepare(const RouteRequest& request) const {
   Prepared prepared;
   prepared.route = findRoute(request.path);
@@ -471,23 +587,23 @@ GameRoutes::Prepared GameRoutes::prepare(const RouteRequest& request) const {
   }
   prepared.needsToken = underSystem || prepared.route->needsToken;
   if (prepared.needsToken) {
-    const std::string scheme = "Bearer ";
-    std::string token = request.authorization.rfind(scheme, 0) == 0
-                            ? request.authorization.substr(scheme.size())
-                            : std::string();
-    if (!Credentials::isTokenShaped(token)) {
+    auto token = tokenOf(request.authorization);
+    if (!token) {
       prepared.early = RouteReply{200, answer(401, "登录已失效，请重新登录").dump()};
       return prepared;
     }
-    prepared.tokenHash = Credentials::tokenHash(token);
+    prepared.tokenHash = Credentials::tokenHash(*token);
   }
+  return prepared;
+}
+
+void GameRoutes::readBody(Prepared& prepared, const std::string& body) {
   if (prepared.route && std::string(prepared.route->method) == "POST") {
-    prepared.body = Json::parse(request.body, nullptr, false);
+    prepared.body = Json::parse(body, nullptr, false);
     if (!prepared.body.is_object() || !matches(prepared.body, *prepared.route->schema)) {
       prepared.early = httpError(400, "请求格式错误");
     }
   }
-  return prepared;
 }
 
 GameRoutes::Rendering GameRoutes::execute(const Prepared& prepared) {
@@ -986,7 +1102,7 @@ GameRoutes::Reply GameRoutes::sumExp(std::int64_t account, const Json& body) {
     // One tick at most since the last credited one, whatever total the client claims.
     double at = now();
     if (at - c.lastSeen >= settings_.tickSeconds - settings_.tickTolerance) {
-      c.hasExp += c.absorbExp;
+      c.hasExp = withEnergy(c.hasExp, c.absorbExp);
       c.lastSeen = at;
     }
     if (level != -1) {
@@ -1052,8 +1168,9 @@ GameRoutes::Reply GameRoutes::offUpLine(std::int64_t account, const Json&) {
     double paid = std::min(away, settings_.offlineCapHours * 3600);
     std::int64_t ticks =
         settings_.tickSeconds > 0 ? static_cast<std::int64_t>(paid / settings_.tickSeconds) : 0;
-    std::int64_t earned = std::min<std::int64_t>(ticks * c.absorbExp, INT_MAX);
-    c.hasExp += earned;
+    std::int64_t before = c.hasExp;
+    c.hasExp = withEnergy(c.hasExp, std::min<std::int64_t>(ticks * c.absorbExp, INT_MAX));
+    std::int64_t earned = std::max<std::int64_t>(0, c.hasExp - before);
     c.lastSeen = at;
     reply = answer(200, "成功");
     reply["data"] = personJson(c);
@@ -1123,7 +1240,7 @@ GameRoutes::Reply GameRoutes::adRecord(std::int64_t account, const Json&) {
     c.adTimes -= 1;
     c.adCount += 1;
     c.randomMin = 1 + Credentials::randomBelow(10);
-    c.hasExp += static_cast<std::int64_t>(c.absorbExp) * c.randomMin * 12;
+    c.hasExp = withEnergy(c.hasExp, std::int64_t{c.absorbExp} * c.randomMin * 12);
     reply = answer(200, "成功");
     reply["data"] = personJson(c);
     return true;

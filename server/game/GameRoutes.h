@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "game/CommitQueue.h"
 #include "game/Database.h"
 #include "game/HashPool.h"
+#include "game/RequestOrder.h"
 #include "game/RouteReply.h"
 #include "game/RuleBook.h"
 #include "game/ServerSettings.h"
@@ -33,11 +35,35 @@ class GameRoutes {
   // that the commit thread spends its time on storage only.
   using Rendering = std::function<RouteReply()>;
 
+  // A player's place in the line of the player's requests, taken when a request's header is in;
+  // a turn given up (the request was refused or never came whole) passes on when it comes.
+  class Turn {
+   public:
+    Turn() = default;
+    Turn(GameRoutes& routes, RequestOrder::Place place) : routes_(&routes), place_(place) {}
+    Turn(Turn&& other) noexcept { *this = std::move(other); }
+    Turn& operator=(Turn&& other) noexcept;
+    ~Turn();
+    // The place, which the caller now answers for.
+    std::optional<RequestOrder::Place> take();
+
+   private:
+    void giveUp();
+
+    GameRoutes* routes_ = nullptr;
+    std::optional<RequestOrder::Place> place_;
+  };
+  // The turn of a request with this Authorization header; none for one without a token.
+  Turn arrive(const std::string& authorization);
+
   // Answers a request through done, from any thread: for routes that use the database on the
   // commit thread once the batch holding the request's changes is on disk, for the accounts
   // (whose password hashing would hold up a batch) on the hashing pool, for the rest on the
-  // calling thread.
+  // calling thread. A player's requests, and the logins and registrations of one name, run in
+  // the order they are handed in, each after the one before it is answered.
   void handleAsync(const RouteRequest& request, std::function<void(Rendering)> done);
+  // The same for a request whose turn its connection took with the header.
+  void handleAsync(const RouteRequest& request, std::function<void(Rendering)> done, Turn turn);
   // Answers what is queued and stops the commit thread.
   void drain();
   // How many tokens are held in memory, to watch that the copy stays bounded.
@@ -65,7 +91,15 @@ class GameRoutes {
     std::optional<RouteReply> early;  // the answer when the request never reaches a handler
   };
   static const Route* findRoute(const std::string& path);
+  static std::optional<std::string> tokenOf(const std::string& authorization);
   Prepared prepare(const RouteRequest& request) const;
+  static void readBody(Prepared& prepared, const std::string& body);
+  // done, with a reply after whose rendering the next request of the line may start.
+  std::function<void(Rendering)> leaving(const RequestOrder::Place& place,
+                                         std::function<void(Rendering)> done);
+  // Runs a prepared request on the hashing pool, the commit thread or at once.
+  void dispatch(const std::shared_ptr<Prepared>& prepared, const std::string& address,
+                const std::function<void(Rendering)>& done);
   Rendering execute(const Prepared& prepared);
   // Runs a handler; a fault or a failed storage becomes a 500 reply.
   Rendering settle(const std::function<Reply()>& handle);
@@ -129,4 +163,5 @@ class GameRoutes {
   HashPool hashing_;
   AddressLimiter registrations_;
   AddressLimiter loginFailures_;
+  RequestOrder order_;
 };

@@ -54,18 +54,37 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void read() {
     reader_.next();
+    turnTaken_ = false;
     deadline_ = std::chrono::steady_clock::now() + requestTimeout_;
     stream_.expires_at(deadline_);
     parse();
   }
 
   void parse() {
-    switch (reader_.parse()) {
+    auto outcome = reader_.parse();
+    // The player's place in line is taken with the header, so that a request whose body is
+    // still on its way is not overtaken by a later one that came whole sooner.
+    if (!turnTaken_ && reader_.headerDone() && outcome != RequestReader::Outcome::refused) {
+      turnTaken_ = true;
+      turn_ = routes_.arrive(std::string(reader_.request()[http::field::authorization]));
+      // A client that waits to be asked for the body is asked now, once it has its place.
+      if (outcome == RequestReader::Outcome::needMore &&
+          beast::iequals(reader_.request()[http::field::expect], "100-continue")) {
+        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(stream_, asio::buffer(kContinue),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            if (ec) {
+                              self->close();
+                            } else {
+                              self->readMore();
+                            }
+                          });
+        return;
+      }
+    }
+    switch (outcome) {
       case RequestReader::Outcome::needMore:
-        stream_.async_read_some(reader_.prepare(), [self = shared_from_this()](beast::error_code ec,
-                                                                               std::size_t bytes) {
-          self->onRead(ec, bytes);
-        });
+        readMore();
         return;
       case RequestReader::Outcome::done:
         handle();
@@ -74,6 +93,13 @@ class Session : public std::enable_shared_from_this<Session> {
         refuse(reader_.refusal());
         return;
     }
+  }
+
+  void readMore() {
+    stream_.async_read_some(reader_.prepare(),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                              self->onRead(ec, bytes);
+                            });
   }
 
   // A timeout, the client's end of the stream or a failed socket leave nothing to answer. The
@@ -91,6 +117,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // Answered once, then the connection goes, since the rest of the stream cannot be trusted to
   // start a new request.
   void refuse(int status) {
+    turn_ = {};
     respond("?", "?",
             {status, nlohmann::json{{"code", status},
                                     {"msg", status == 413 ? "请求内容过大" : "请求格式错误"}}
@@ -111,13 +138,15 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string path = routed.path;
     // The reply is rendered on this connection's strand, not on the commit thread that may
     // have produced it.
-    routes_.handleAsync(routed, [self = shared_from_this(), method, path, keepAlive,
-                                 started](GameRoutes::Rendering reply) {
-      asio::post(self->stream_.get_executor(),
-                 [self, method, path, keepAlive, started, reply = std::move(reply)] {
-                   self->respond(method, path, reply(), keepAlive, started);
-                 });
-    });
+    routes_.handleAsync(
+        routed,
+        [self = shared_from_this(), method, path, keepAlive, started](GameRoutes::Rendering reply) {
+          asio::post(self->stream_.get_executor(),
+                     [self, method, path, keepAlive, started, reply = std::move(reply)] {
+                       self->respond(method, path, reply(), keepAlive, started);
+                     });
+        },
+        std::move(turn_));
   }
 
   void respond(const std::string& method, const std::string& path, RouteReply reply, bool keepAlive,
@@ -158,6 +187,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::duration requestTimeout_;
   std::chrono::steady_clock::duration writeTimeout_;
   std::chrono::steady_clock::time_point deadline_;
+  GameRoutes::Turn turn_;
+  bool turnTaken_ = false;
 };
 
 }  // namespace

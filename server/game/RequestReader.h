@@ -33,6 +33,8 @@ class RequestReader {
   // after refused, answer refusal() and close the connection.
   Outcome parse();
   Request& request() { return parser_->get(); }
+  // Whether this request's header has been read whole.
+  bool headerDone() const { return parser_->is_header_done(); }
   int refusal() const { return refusal_; }
 
  private:

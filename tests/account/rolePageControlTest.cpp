@@ -290,8 +290,9 @@ TEST_F(rolePageControlTest, ACreatedCharacterKeepsItsRollAndGoesToTheMainPage) {
   EXPECT_EQ(record().absorbExp, 10);
   EXPECT_EQ(record().hasExp, 0);
 
+  // The server stores the name as the page shows it.
   const PersonData stored = gameInfo().user;
-  EXPECT_EQ(stored.nickName, "青云子");
+  EXPECT_EQ(stored.nickName, " 青云子");
   EXPECT_EQ(stored.tz, rolled.tz);
   for (const Range& range : kRanges) {
     EXPECT_EQ(stored.intField(range.field), rolled.intField(range.field)) << range.field;

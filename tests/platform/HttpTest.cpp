@@ -208,6 +208,35 @@ TEST(Http, CallsOverlapAndRepliesArriveInTheOrderTheyFinish) {
   EXPECT_EQ(http.outstanding(), 0u);
 }
 
+// A player's later call must not reach the server before an earlier one: parallel connections
+// could deliver it first. Another player's call still overlaps.
+TEST(Http, OnePlayersCallsGoOutOneAtATimeInTheOrderMade) {
+  TestServer server;
+  Http http;
+  std::vector<std::string> order;
+  const auto keep = [&order](const HttpResponse& r) { order.push_back(r.body); };
+  http.setDefaultHeader("Authorization", "Bearer a");
+  http.get(server.url("/wait"), keep);
+  ASSERT_TRUE(spinUntil([&] { return server.entered(); }));
+  http.post(server.url("/echo"), "after the wait", "text/plain", keep);
+  http.setDefaultHeader("Authorization", "Bearer b");
+  http.get(server.url("/echo"), keep);
+  ASSERT_TRUE(pumpUntil(http, [&] { return order.size() == 1; }));
+  // Only the other player's call has got through while the first is held.
+  const std::vector<Seen> held = server.seen();
+  ASSERT_FALSE(held.empty());
+  EXPECT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].authorization, "Bearer b");
+
+  server.gate().open();
+  ASSERT_TRUE(pumpUntil(http, [&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"ok:/echo", "late", "ok:/echo"}));
+  const std::vector<Seen> seen = server.seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].body, "after the wait");
+  EXPECT_EQ(http.outstanding(), 0u);
+}
+
 TEST(Http, ErrorStatusesAreRepliesWithTheirBody) {
   TestServer server;
   Http http;

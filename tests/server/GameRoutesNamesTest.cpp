@@ -58,14 +58,45 @@ TEST(GameRoutesNames, RefusesCommasHiddenCharactersAndLookAlikes) {
     EXPECT_FALSE(answer.body.value("msg", "").empty()) << c.what;
   }
   EXPECT_EQ(server.user(token)["registerFinish"], "0");
-  // A name is kept as typed, less white space at its ends: full-width letters stay full-width.
+  // A name is kept as typed: full-width letters stay full-width.
   ASSERT_EQ(
-      codeOf(server.post("/system/user/editGame", ScopedServer::lowestRoll(" Ｄｕ Ｆｕ "), token)),
+      codeOf(server.post("/system/user/editGame", ScopedServer::lowestRoll("Ｄｕ Ｆｕ"), token)),
       200);
   EXPECT_EQ(server.user(token)["nickName"], "Ｄｕ Ｆｕ");
   EXPECT_NE(codeOf(server.post("/system/user/editGame", ScopedServer::lowestRoll("Du Fu"),
                                account(server, "bob"))),
             200);
+}
+
+// The player sees the name as typed, so it is stored so, white space at its ends included;
+// two names that differ only there are one name.
+TEST(GameRoutesNames, StoresTheNameAsTypedAndComparesItWithoutTheSpaceAtItsEnds) {
+  ScopedServer server;
+  server.newPlayer("first", "青云子");
+  struct Case {
+    const char* what;
+    std::string nickName;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"an ideographic space before", "\u3000紫霄子", true},
+      {"an em space after", "玄机子\u2003", true},
+      {"spaces within and around", " Ｄｕ Ｆｕ ", true},
+      {"a no-break space before a taken name", "\u00A0青云子", false},
+      {"ideographic spaces around a taken name", "\u3000青云子\u3000", false},
+      {"a taken name once its spaces go", "紫霄子", false},
+      {"only ideographic spaces", "\u3000\u3000", false},
+      {"twelve characters and a space", "\u3000一二三四五六七八九十甲乙", false},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    std::string token = account(server, "player" + std::to_string(k++));
+    auto answer = server.post("/system/user/editGame", ScopedServer::lowestRoll(c.nickName), token);
+    EXPECT_EQ(codeOf(answer) == 200, c.accepted) << c.what << ": " << answer.body.dump();
+    if (c.accepted) {
+      EXPECT_EQ(server.user(token)["nickName"], c.nickName) << c.what;
+    }
+  }
 }
 
 // Names stored before they had keys get theirs; of two that share a key the older keeps it, and

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "server/ScopedServer.h"
@@ -161,4 +163,62 @@ TEST(GameRoutesNumbers, ItemIdsAndLevelsAtTheirLimitsChangeNothing) {
   json after = server.user(token);
   EXPECT_EQ(after["level"], user["level"]);
   EXPECT_EQ(after["hasExp"], user["hasExp"]);
+}
+
+// Spirit energy stops at INT_MAX whatever adds to it, and a breakthrough then spends from that:
+// nothing is held beyond what a client can be shown.
+TEST(GameRoutesNumbers, SpiritEnergyStopsAtTheLargestIntWhateverAddsIt) {
+  ScopedServer server([](ServerSettings& s) {
+    s.tickSeconds = 5;
+    s.offlineCapHours = 1e6;
+    s.tokenDays = 3650 * 10;
+  });
+  constexpr int kNearTheTop = INT_MAX - 7;
+  struct Case {
+    const char* what;
+    std::function<ScopedServer::Answer(const std::string& token)> add;
+    std::optional<int> reported;  // the earnings the reply names, where it names them
+  };
+  const Case cases[] = {
+      {"a tick",
+       [&](const std::string& token) {
+         server.advance(5);
+         return server.post("/system/user/sumExp", {{"level", -1}, {"levelName", ""}}, token);
+       },
+       std::nullopt},
+      {"an ad",
+       [&](const std::string& token) {
+         return server.post("/system/user/adRecord", json::object(), token);
+       },
+       std::nullopt},
+      {"offline earnings",
+       [&](const std::string& token) {
+         server.advance(3600);
+         return server.post("/system/user/offUpLine", json::object(), token);
+       },
+       7},
+  };
+  int player = 0;
+  for (const Case& c : cases) {
+    ++player;
+    std::string token =
+        server.newPlayer("player" + std::to_string(player), "道友" + std::to_string(player));
+    // Ten a tick for (INT_MAX - 7) / 10 ticks away brings the store to 7 below the top.
+    server.advance(5.0 * (kNearTheTop / 10));
+    const auto away = server.post("/system/user/offUpLine", json::object(), token);
+    ASSERT_EQ(away.body["data"]["hasExp"], kNearTheTop) << c.what;
+
+    const auto added = c.add(token);
+    ASSERT_EQ(codeOf(added), 200) << c.what;
+    EXPECT_EQ(added.body["data"]["hasExp"], INT_MAX) << c.what;
+    if (c.reported) {
+      EXPECT_EQ(added.body["data"]["getExp"], *c.reported) << c.what;
+    }
+    const json user = server.user(token);
+    const int cost = user["exp"];
+    const auto broken =
+        server.post("/system/user/sumExp", {{"level", 2}, {"levelName", "炼气二阶"}}, token);
+    ASSERT_EQ(codeOf(broken), 200) << c.what;
+    EXPECT_EQ(broken.body["data"]["hasExp"], INT_MAX - cost) << c.what;
+  }
 }

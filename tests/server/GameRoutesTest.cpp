@@ -218,7 +218,8 @@ TEST(GameRoutes, EditGameCreatesTheCharacterOnceWithServerValues) {
   body["allowPoint"] = 300;
   ASSERT_EQ(codeOf(server.post("/system/user/editGame", body, token)), 200);
   json user = server.user(token);
-  EXPECT_EQ(user["nickName"], "青云子");
+  // The name as typed: the client shows it so.
+  EXPECT_EQ(user["nickName"], "  青云子 ");
   EXPECT_EQ(user["level"], 1);
   EXPECT_EQ(user["levelName"], "炼气一阶");
   EXPECT_EQ(user["absorbExp"], 10);
@@ -231,7 +232,7 @@ TEST(GameRoutes, EditGameCreatesTheCharacterOnceWithServerValues) {
 
   auto again = server.post("/system/user/editGame", rolled("白云子"), token);
   EXPECT_NE(codeOf(again), 200);
-  EXPECT_EQ(server.user(token)["nickName"], "青云子");
+  EXPECT_EQ(server.user(token)["nickName"], "  青云子 ");
 }
 
 TEST(GameRoutes, EditGameRefusesRollsOutsideTheCreationRanges) {
