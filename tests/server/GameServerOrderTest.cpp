@@ -68,7 +68,7 @@ class GameServerOrder : public ::testing::Test {
 };
 
 TEST_F(GameServerOrder, AReadReceivedAfterAWriteWaitsForItAndNoOtherPlayerWaits) {
-  ASSERT_EQ(server_.post("/system/my/insertItem", {{"itemId", "10101"}}, alice_).status, 200);
+  ASSERT_EQ(server_.post("/system/my/insertItem", {{"itemId", "30101"}}, alice_).status, 200);
   const json bag = server_.post("/system/my/searchItemById", json::object(), alice_).body;
   ASSERT_EQ(bag["data"].size(), 1u);
   const int item = bag["data"][0]["id"];
