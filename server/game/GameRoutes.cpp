@@ -1121,12 +1121,6 @@ GameRoutes::Reply GameRoutes::sumExp(std::int64_t account, const Json& body) {
       c.levelName = next->levelName;
       c.allowPoint += kPointsPerBreakthrough;
     }
-    // Each level absorbs at its own rate; a character stored before the table gave rates
-    // takes its level's at its next tick.
-    const RuleBook::Level* reached = rules_.level(c.level);
-    if (reached && reached->absorbExp > 0) {
-      c.absorbExp = reached->absorbExp;
-    }
     reply = answer(200, "成功");
     shown = c;
     return true;

@@ -47,13 +47,7 @@ bool RuleBook::load(const std::string& folder, std::string& error) {
       error = "person: a row lacks level, levelName or exp";
       return false;
     }
-    if (row.contains("absorbExp") &&
-        (!isInt(row, "absorbExp") || row["absorbExp"].get<int>() < 0)) {
-      error = "person: a row's absorbExp is not a whole number of at least 0";
-      return false;
-    }
-    levels_[row["level"].get<int>()] = {row["levelName"].get<std::string>(), row["exp"].get<int>(),
-                                        row.value("absorbExp", 0)};
+    levels_[row["level"].get<int>()] = {row["levelName"].get<std::string>(), row["exp"].get<int>()};
   }
   // The routes read these fields of a template as they are; a row of another shape is refused
   // here instead of failing a request later.

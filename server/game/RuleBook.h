@@ -14,8 +14,6 @@ class RuleBook {
   struct Level {
     std::string levelName;
     int exp = 0;  // the cost of a breakthrough from this level
-    // Spirit energy a tick at this level; 0 when the table leaves the rate as it is.
-    int absorbExp = 0;
   };
 
   bool load(const std::string& folder, std::string& error);

@@ -246,8 +246,8 @@ TEST(GameDataFiles, LevelTableStartsAtQiRefiningAndEachBreakthroughCostsMore) {
   }
 }
 
-// The time a breakthrough takes is its cost over the level's rate, a tick every 5 seconds; a
-// row without a rate keeps the one before, and a new character absorbs 10. A day of play is a
+// The time a breakthrough takes is its cost over the rate of 10 a tick, a tick every 5 seconds.
+// A day of play is a
 // visit a day: an hour in the game, 12 hours paid for the time away, and 10 rewarded videos of
 // 5.5 minutes of absorption on average.
 TEST(GameDataFiles, TheFirstRealmComesInMinutesAndTheTopInMonthsOfDailyPlay) {
@@ -255,17 +255,13 @@ TEST(GameDataFiles, TheFirstRealmComesInMinutesAndTheTopInMonthsOfDailyPlay) {
   constexpr double day = 13 * 3600 + 10 * 5.5 * 60;
   const GameDataSet data;
   ASSERT_GE(data.levels.size(), 2u);
-  int rate = 10;
+  constexpr double rate = 10;
   double firstRealm = 0;
   double toTop = 0;
   for (std::size_t i = 0; i + 1 < data.levels.size(); ++i) {
     const PersonData& row = data.levels[i];
     SCOPED_TRACE(row.levelName);
-    rate = row.absorbExp > 0 ? row.absorbExp : rate;
-    if (i == 0) {
-      EXPECT_EQ(rate, 10) << "a new character absorbs 10 a tick";
-    }
-    const double seconds = static_cast<double>(row.exp) / rate * tick;
+    const double seconds = row.exp / rate * tick;
     if (i == 0) {
       EXPECT_LE(seconds, 60) << "the first breakthrough";
     }

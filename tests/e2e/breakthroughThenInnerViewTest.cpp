@@ -19,9 +19,8 @@ const std::string kPoints = "Canvas/内视/下/syds";
 // together, and the view must show the points the breakthrough brought, every time.
 class BreakthroughThenInnerView : public EndToEnd {
  protected:
-  // The shipped layout and game data, except that every level gathers 10 a tick and every
-  // breakthrough costs one tick's gathering, so that many come within a minute and each leaves
-  // nothing over for the wait below to mistake for a new tick.
+  // The shipped layout and game data, except that every breakthrough costs one tick's gathering,
+  // so that many come within a minute.
   void SetUp() override {
     EndToEnd::SetUp();
     const std::filesystem::path shipped = LINGQI_ASSETS_DIR;
@@ -36,7 +35,6 @@ class BreakthroughThenInnerView : public EndToEnd {
         nlohmann::json::parse(std::ifstream(shipped / "dataDocument/person.json"));
     for (auto& row : levels["gameData"]) {
       row["exp"] = 10;
-      row["absorbExp"] = 10;
     }
     std::ofstream(data / "person.json") << levels.dump();
     std::vector<std::string> server = kFastTicks;

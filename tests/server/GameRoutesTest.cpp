@@ -339,51 +339,6 @@ TEST(GameRoutes, BreakthroughNeedsTheLevelCostAndTheNextLevel) {
 
 // A breakthrough gives the character the new level's rate from the level table, and the tick,
 // the time away and the rewarded video all pay at it.
-TEST(GameRoutes, EachLevelAbsorbsAtTheRateOfItsRow) {
-  RuleBook rules;
-  std::string error;
-  ASSERT_TRUE(rules.load(LINGQI_GAME_DATA_DIR, error)) << error;
-  ASSERT_NE(rules.level(2), nullptr);
-  const int rate = rules.level(2)->absorbExp;
-  ASSERT_GT(rate, 10);
-
-  ScopedServer server;
-  std::string token = server.newPlayer("alice", "青云子");
-  EXPECT_EQ(server.user(token)["absorbExp"], 10);
-  cultivate(server, token, rules.level(1)->exp);
-  server.advance(5);
-  auto answer =
-      server.post("/system/user/sumExp", {{"level", 2}, {"levelName", "炼气二阶"}}, token);
-  ASSERT_EQ(codeOf(answer), 200);
-  EXPECT_EQ(answer.body["data"]["absorbExp"], rate);
-  EXPECT_EQ(server.user(token)["absorbExp"], rate);
-
-  auto gained = [&](const std::function<void()>& pay) {
-    const int before = server.user(token)["hasExp"].get<int>();
-    pay();
-    return server.user(token)["hasExp"].get<int>() - before;
-  };
-  EXPECT_EQ(gained([&] {
-              server.advance(5);
-              server.post("/system/user/sumExp", {{"level", -1}, {"levelName", ""}}, token);
-            }),
-            rate)
-      << "a tick";
-  EXPECT_EQ(gained([&] {
-              server.advance(600);
-              server.post("/system/user/offUpLine", server.user(token), token);
-            }),
-            rate * 120)
-      << "ten minutes away";
-  int minutes = 0;
-  const int granted = gained([&] {
-    minutes = server.post("/system/user/adRecord", server.user(token), token)
-                  .body["data"]["randomMin"]
-                  .get<int>();
-  });
-  EXPECT_EQ(granted, rate * minutes * 12) << "a rewarded video";
-}
-
 TEST(GameRoutes, AddPointAcceptsOnlyRaisesThatSpendTheDroppedPoints) {
   ScopedServer server;
   std::string token = server.newPlayer("alice", "青云子");
