@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LowestRoll.h"
-#include "game/AsioBeast.h"
+#include "common/AsioBeast.h"
 #include "game/GameServer.h"
 
 namespace asio = boost::asio;

@@ -23,8 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include "LowestRoll.h"
+#include "common/AsioBeast.h"
 #include "common/DescriptorLimit.h"
-#include "game/AsioBeast.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

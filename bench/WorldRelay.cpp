@@ -33,9 +33,9 @@
 
 #include "Message.pb.h"
 #include "WorldFrames.h"
+#include "common/Asio.h"
 #include "common/DescriptorLimit.h"
 #include "realtime/ProtobufEncoding.h"
-#include "world/Asio.h"
 #include "world/WorldServer.h"
 
 namespace asio = boost::asio;

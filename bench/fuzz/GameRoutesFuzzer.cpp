@@ -26,7 +26,7 @@
 #include "FuzzFailure.h"
 #include "FuzzFolder.h"
 #include "LowestRoll.h"
-#include "game/AsioBeast.h"
+#include "common/AsioBeast.h"
 #include "game/Credentials.h"
 #include "game/Database.h"
 #include "game/GameRoutes.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/AsioBeast.h"
+#include "common/AsioBeast.h"
 #include "soak/HttpSession.h"
 
 class RouteTally;

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/AsioBeast.h"
+#include "common/AsioBeast.h"
 
 class RouteTally;
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "game/AsioBeast.h"
+#include "common/AsioBeast.h"
 
 struct SoakOptions;
 struct WorldTally;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "game/AsioBeast.h"
+#include "common/AsioBeast.h"
 
 // Suspends the calling coroutine until the given time.
 inline boost::asio::awaitable<void> waitUntil(std::chrono::steady_clock::time_point at) {

@@ -1,14 +1,12 @@
 #pragma once
 
-// Boost 1.74's Asio uses std::exchange without including <utility>.
-#include <utility>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 
 #include <spdlog/logger.h>
-#include <boost/asio.hpp>
+
+#include "common/Asio.h"
 
 // Accepts connections on a listening acceptor until it closes, handing each socket on. A failed
 // accept (out of descriptors, most likely) is logged and tried again after a moment: at once,

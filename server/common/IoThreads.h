@@ -1,13 +1,10 @@
 #pragma once
 
-// Boost 1.74's Asio uses std::exchange without including <utility>.
-#include <utility>
-
 #include <algorithm>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
+#include "common/Asio.h"
 
 // The worker threads of a server, each running its one io_context until stopped.
 class IoThreads {

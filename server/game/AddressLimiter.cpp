@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/AsioBeast.h"
+#include "common/AsioBeast.h"
 
 namespace {
 constexpr std::size_t kFirstSweep = 1024;

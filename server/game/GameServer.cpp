@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "common/AcceptLoop.h"
+#include "common/AsioBeast.h"
 #include "common/IoThreads.h"
-#include "game/AsioBeast.h"
 #include "game/GameRoutes.h"
 #include "game/RequestReader.h"
 #include "game/RouteReply.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "game/AsioBeast.h"
+#include "common/AsioBeast.h"
 
 // Parses the requests of one connection, one after another, from the bytes read into its
 // buffer, with the limits every part of a message has and the framing it must have. The header

@@ -2,14 +2,11 @@
 
 #include <memory>
 #include <regex>
-#include <utility>
 
 #include <spdlog/spdlog.h>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
-#include "world/Asio.h"
+#include "common/AsioBeast.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

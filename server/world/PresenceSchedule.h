@@ -5,7 +5,7 @@
 #include <functional>
 #include <mutex>
 
-#include "world/Asio.h"
+#include "common/Asio.h"
 
 // When presence lists go out: a change after a quiet gap at once, later changes together at the
 // end of the gap, so that a burst of enterings costs each connection one list per gap. The gap

@@ -12,9 +12,9 @@
 
 #include "Message.pb.h"
 #include "common/AcceptLoop.h"
+#include "common/Asio.h"
 #include "common/IoThreads.h"
 #include "protocol/WorldFraming.h"
-#include "world/Asio.h"
 #include "world/ConnectionLimits.h"
 #include "world/GameServerLink.h"
 #include "world/PresenceSchedule.h"
