@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/sdl/ScreenPlacement.h"
+#include "platform/ScreenPlacement.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/Engine.h"
-#include "platform/sdl/ScreenPlacement.h"
+#include "platform/ScreenPlacement.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/ScrollRect.h"
 

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "platform/Color.h"
-#include "platform/sdl/ScreenPlacement.h"
+#include "platform/ScreenPlacement.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

@@ -1,4 +1,4 @@
-#include "platform/sdl/ScreenPlacement.h"
+#include "platform/ScreenPlacement.h"
 
 #include <algorithm>
 
