@@ -24,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
+#include "rules/CreationDraw.h"
 #include "ui/showWithCopy.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
@@ -64,41 +65,6 @@ constexpr Verse kVerses[] = {
 constexpr std::string_view kVerseIndent = "                                ";
 constexpr std::string_view kVerseTabs = "\t\t\t\t\t\t\t\t\t";
 
-// One draw of a roll, in roll order: a whole number from low to high, both included.
-struct Draw {
-  std::string_view field;
-  int low;
-  int high;
-};
-
-constexpr std::string_view kPhysique = "tz";
-// The last drawable physique; 周天星辰体, one past it, is never rolled.
-constexpr int kLastRolledPhysique = static_cast<int>(Xtzz::天地道体);
-
-constexpr Draw kDraws[] = {
-    {"jlg", 0, 10},
-    {"mlg", 0, 10},
-    {"slg", 0, 10},
-    {"hlg", 0, 10},
-    {"tlg", 0, 10},
-    {"df", 0, 10},
-    {"xf", 0, 10},
-    {"jf", 0, 10},
-    {"qf", 0, 10},
-    {"zf", 0, 10},
-    {"ld", 0, 10},
-    {"lq", 0, 10},
-    {kPhysique, 0, kLastRolledPhysique},
-    {"hp", 30, 49},
-    {"mp", 30, 49},
-    {"dc1", 1, 4},
-    {"dc2", 5, 10},
-    {"mc1", 1, 4},
-    {"mc2", 5, 10},
-    {"ac", 1, 2},
-    {"mac", 1, 2},
-};
-
 // A group of the page and the lines found under it by name.
 struct Group {
   engine::GameObject* rolePageControl::*object;
@@ -135,7 +101,7 @@ const Group kGroups[] = {
       {"mac", &rolePageControl::mac}}},
 };
 
-int draw(const Draw& range) {
+int draw(const CreationDraw& range) {
   return engine::Engine::current().random().range(range.low, range.high + 1);
 }
 
@@ -214,12 +180,12 @@ void rolePageControl::randomProperty() {
     return;
   }
   userData = &loadJson::Instance().userData;
-  for (const Draw& range : kDraws) {
+  for (const CreationDraw& range : kCreationDraws) {
     const int value = draw(range);
     rolledNumbers[std::string(range.field)] = value;
-    if (range.field == kPhysique) {
+    if (range.field == kPhysiqueField) {
       userData->tz = toString(static_cast<Xtzz>(value));
-      showWithCopy(tz, shownLines, kPhysique, "先天资质: " + userData->tz);
+      showWithCopy(tz, shownLines, kPhysiqueField, "先天资质: " + userData->tz);
     } else {
       *fieldByName<int>(*userData, range.field) = value;
     }

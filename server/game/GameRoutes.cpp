@@ -14,6 +14,7 @@
 #include "game/NickName.h"
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
+#include "rules/CreationDraw.h"
 
 namespace {
 
@@ -239,24 +240,6 @@ std::int64_t withEnergy(std::int64_t stored, std::int64_t more) {
 const std::vector<const char*> kAttributes = {"hp",  "mp",  "dc1", "dc2", "mc1", "mc2", "ac",
                                               "mac", "jlg", "mlg", "slg", "hlg", "tlg", "df",
                                               "xf",  "jf",  "qf",  "zf",  "ld",  "lq"};
-
-struct Range {
-  const char* field;
-  int low;
-  int high;
-};
-const std::vector<Range> kCreationRanges = {
-    {"jlg", 0, 10}, {"mlg", 0, 10}, {"slg", 0, 10}, {"hlg", 0, 10}, {"tlg", 0, 10},
-    {"df", 0, 10},  {"xf", 0, 10},  {"jf", 0, 10},  {"qf", 0, 10},  {"zf", 0, 10},
-    {"ld", 0, 10},  {"lq", 0, 10},  {"hp", 30, 49}, {"mp", 30, 49}, {"dc1", 1, 4},
-    {"mc1", 1, 4},  {"dc2", 5, 10}, {"mc2", 5, 10}, {"ac", 1, 2},   {"mac", 1, 2}};
-
-const std::set<std::string> kPhysiques = {
-    "凡体",     "本源之体",   "大道之体", "三千道体",  "空间之体", "先天道体",   "先天道胎",
-    "法则之体", "星辰之体",   "轮回之体", "吞噬之体",  "寂灭之体", "造化神体",   "玄黄之体",
-    "涅盘之体", "永恒之体",   "杀戮之体", "九阳之体",  "绝阴道体", "虚空神体",   "大日雷体",
-    "绝阳道体", "暗黑之体",   "光明圣体", "规则之体",  "时间之体", "三清天道体", "纯阴之体",
-    "纯阳之体", "玄黄不灭体", "天地道体", "周天星辰体"};
 
 // Equipment slots by the second and third characters of an itemId: the slot's type and the
 // stats its loot roll may raise.
@@ -1047,16 +1030,20 @@ GameRoutes::Reply GameRoutes::editGame(std::int64_t account, const Json& body) {
       reply = answer(409, "角色已经创建");
       return false;
     }
-    for (const Range& range : kCreationRanges) {
-      int value = intOf(body, range.field);
+    for (const CreationDraw& range : kCreationDraws) {
+      if (range.field == kPhysiqueField) {
+        continue;  // a name, checked below
+      }
+      const std::string field(range.field);
+      int value = intOf(body, field.c_str());
       if (value < range.low || value > range.high) {
         reply = answer(400, "角色属性不合法");
         return false;
       }
-      character->attributes[range.field] = value;
+      character->attributes[field] = value;
     }
     std::string tz = textOf(body, "tz");
-    if (!kPhysiques.count(tz)) {
+    if (!isRolledPhysique(tz)) {
       reply = answer(400, "先天资质不合法");
       return false;
     }

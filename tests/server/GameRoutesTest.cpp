@@ -262,6 +262,7 @@ TEST(GameRoutes, EditGameRefusesRollsOutsideTheCreationRanges) {
       {"mac", 0},
       {"tz", "仙体"},
       {"tz", ""},
+      {"tz", "周天星辰体"},  // a physique, but one no roll gives
       {"nickName", ""},
       {"nickName", "   "},
       {"nickName", "一二三四五六七八九十一二三"},
