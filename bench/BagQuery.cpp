@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "LowestRoll.h"
 #include "common/AsioBeast.h"
 #include "game/GameServer.h"
+#include "rules/LowestRoll.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -22,9 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "LowestRoll.h"
 #include "common/AsioBeast.h"
 #include "common/DescriptorLimit.h"
+#include "rules/LowestRoll.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

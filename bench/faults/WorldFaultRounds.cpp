@@ -38,11 +38,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "LowestRoll.h"
 #include "Message.pb.h"
 #include "ServerProcess.h"
 #include "WorldFrames.h"
 #include "realtime/ProtobufEncoding.h"
+#include "rules/LowestRoll.h"
 
 namespace {
 

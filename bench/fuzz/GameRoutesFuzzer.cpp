@@ -25,7 +25,6 @@
 
 #include "FuzzFailure.h"
 #include "FuzzFolder.h"
-#include "LowestRoll.h"
 #include "common/AsioBeast.h"
 #include "game/Credentials.h"
 #include "game/Database.h"
@@ -34,6 +33,7 @@
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
 #include "game/ServerSettings.h"
+#include "rules/LowestRoll.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/Database.h"
+#include "rules/LowestRoll.h"
 #include "server/ScopedServer.h"
 
 using nlohmann::json;
@@ -52,20 +53,18 @@ TEST(GameRoutesNames, RefusesCommasHiddenCharactersAndLookAlikes) {
       {"a no-break space for the space", "Li\u00A0Bai"},
   };
   for (const Case& c : refused) {
-    auto answer = server.post("/system/user/editGame", ScopedServer::lowestRoll(c.nickName), token);
+    auto answer = server.post("/system/user/editGame", lowestRoll(c.nickName), token);
     EXPECT_EQ(answer.status, 200) << c.what;
     EXPECT_NE(codeOf(answer), 200) << c.what;
     EXPECT_FALSE(answer.body.value("msg", "").empty()) << c.what;
   }
   EXPECT_EQ(server.user(token)["registerFinish"], "0");
   // A name is kept as typed: full-width letters stay full-width.
-  ASSERT_EQ(
-      codeOf(server.post("/system/user/editGame", ScopedServer::lowestRoll("Ｄｕ Ｆｕ"), token)),
-      200);
+  ASSERT_EQ(codeOf(server.post("/system/user/editGame", lowestRoll("Ｄｕ Ｆｕ"), token)), 200);
   EXPECT_EQ(server.user(token)["nickName"], "Ｄｕ Ｆｕ");
-  EXPECT_NE(codeOf(server.post("/system/user/editGame", ScopedServer::lowestRoll("Du Fu"),
-                               account(server, "bob"))),
-            200);
+  EXPECT_NE(
+      codeOf(server.post("/system/user/editGame", lowestRoll("Du Fu"), account(server, "bob"))),
+      200);
 }
 
 // The player sees the name as typed, so it is stored so, white space at its ends included;
@@ -91,7 +90,7 @@ TEST(GameRoutesNames, StoresTheNameAsTypedAndComparesItWithoutTheSpaceAtItsEnds)
   int k = 0;
   for (const Case& c : cases) {
     std::string token = account(server, "player" + std::to_string(k++));
-    auto answer = server.post("/system/user/editGame", ScopedServer::lowestRoll(c.nickName), token);
+    auto answer = server.post("/system/user/editGame", lowestRoll(c.nickName), token);
     EXPECT_EQ(codeOf(answer) == 200, c.accepted) << c.what << ": " << answer.body.dump();
     if (c.accepted) {
       EXPECT_EQ(server.user(token)["nickName"], c.nickName) << c.what;
@@ -138,8 +137,7 @@ TEST(GameRoutesNames, KeysNamesStoredBeforeTheRule) {
     int k = 0;
     for (const auto& [name, accepted] : names) {
       std::string token = account(server, "new" + std::to_string(k++));
-      EXPECT_EQ(codeOf(server.post("/system/user/editGame", ScopedServer::lowestRoll(name),
-                                   token)) == 200,
+      EXPECT_EQ(codeOf(server.post("/system/user/editGame", lowestRoll(name), token)) == 200,
                 accepted)
           << name;
     }

@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "rules/LowestRoll.h"
+
 ScopedServer::ScopedServer(const std::function<void(ServerSettings&)>& adjust) {
   std::random_device random;
   folder_ = std::filesystem::temp_directory_path() /
@@ -72,19 +74,6 @@ std::string ScopedServer::login(const std::string& username, const std::string& 
   Answer answer =
       post("/login", {{"username", username}, {"password", password}, {"confirmPassword", ""}});
   return answer.body.value("code", 0) == 200 ? answer.body.value("token", "") : "";
-}
-
-nlohmann::json ScopedServer::lowestRoll(const std::string& nickName) {
-  return {{"nickName", nickName},
-          {"tz", "凡体"},
-          {"hp", 30},
-          {"mp", 30},
-          {"dc1", 1},
-          {"dc2", 5},
-          {"mc1", 1},
-          {"mc2", 5},
-          {"ac", 1},
-          {"mac", 1}};
 }
 
 std::string ScopedServer::newPlayer(const std::string& username,

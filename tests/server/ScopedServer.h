@@ -32,8 +32,6 @@ class ScopedServer {
               const std::map<std::string, std::string>& headers = {}) const;
 
   std::string login(const std::string& username, const std::string& password = "secret1") const;
-  // The body of a character creation with the lowest rolls the server accepts.
-  static nlohmann::json lowestRoll(const std::string& nickName);
   // Registers, logs in and creates a character with lowest rolls; returns the bearer token.
   std::string newPlayer(const std::string& username, const std::string& nickName) const;
   nlohmann::json user(const std::string& token) const;
