@@ -27,7 +27,7 @@
 #include "FuzzFolder.h"
 #include "common/AsioBeast.h"
 #include "game/Credentials.h"
-#include "game/Database.h"
+#include "game/store/Database.h"
 #include "game/GameRoutes.h"
 #include "game/RequestReader.h"
 #include "game/RouteReply.h"

@@ -3,28 +3,27 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "game/AddressLimiter.h"
 #include "game/Character.h"
-#include "game/CommitQueue.h"
-#include "game/Database.h"
 #include "game/HashPool.h"
 #include "game/RequestOrder.h"
 #include "game/RouteReply.h"
 #include "game/RuleBook.h"
 #include "game/ServerSettings.h"
+#include "game/rules/Verdict.h"
+#include "game/store/GameStore.h"
 
 struct RouteRequest;
 
 // Every route of the game: accounts, the character, rankings, ads and items. The bearer token
 // alone decides whose data a call reads or changes; the server keeps the authoritative values
-// and answers rule refusals with HTTP 200 and a code other than 200.
+// and answers rule refusals with HTTP 200 and a code other than 200. The routes read requests
+// and write replies; the rules (game/rules) decide, and the store (game/store) keeps.
 class GameRoutes {
  public:
   explicit GameRoutes(ServerSettings settings);
@@ -108,18 +107,12 @@ class GameRoutes {
   RouteReply render(Answer answer) const;
 
   double now() const;
-  std::optional<std::int64_t> accountOf(const std::string& tokenHash);
-  std::optional<Character> loadCharacter(std::int64_t account);
-  std::optional<Character> readCharacter(std::int64_t account);
-  bool saveCharacter(const Character& character);
   Json personJson(const Character& character) const;
-  // Runs work in one transaction; work fills the reply and says whether to keep its changes.
-  Reply atomically(const std::function<bool(Json& reply)>& work);
-  // Drops the in-memory copies, which may then be ahead of what the database kept.
-  void forgetCached();
-  // Loads the caller's created character, lets change decide, stores it when change says so.
-  Reply withCharacter(std::int64_t account,
-                      const std::function<bool(Character& character, Json& reply)>& change);
+  static Json replyOf(const Verdict& verdict);
+  // A store step's verdict as the reply; nothing when the storage failed.
+  static Reply answered(const std::optional<Verdict>& verdict);
+  // Lets change decide over the caller's created character, as of today's ad allowance.
+  Reply withCharacter(std::int64_t account, const std::function<Verdict(Character&)>& change);
 
   Reply registerAccount(const Json& body);
   Reply login(const std::string& client, const Json& body);
@@ -127,8 +120,6 @@ class GameRoutes {
   // batch is on disk, so that the small writes of logins share its flush instead of each paying
   // one. False when work failed or the batch was not kept.
   bool inBatch(const std::function<bool()>& work);
-  // atomically() in the next batch.
-  Reply atomicallyInBatch(const std::function<bool(Json& reply)>& work);
   Reply gameInfo(std::int64_t account, const Json& body);
   Reply editGame(std::int64_t account, const Json& body);
   Reply sumExp(std::int64_t account, const Json& body);
@@ -146,20 +137,7 @@ class GameRoutes {
 
   ServerSettings settings_;
   RuleBook rules_;
-  Database db_;
-  CommitQueue commits_{db_};
-
-  // Write-through copies of stored tokens and characters, so that a tick costs the commit thread
-  // one UPDATE and no SELECT. They change only inside a transaction and are dropped whenever a
-  // transaction or a batch fails to commit.
-  struct KnownToken {
-    std::int64_t account = 0;
-    double expiresAt = 0;
-  };
-  std::mutex cacheMutex_;
-  std::unordered_map<std::string, KnownToken> tokens_;
-  std::unordered_map<std::int64_t, Character> characters_;
-
+  std::unique_ptr<GameStore> store_;
   HashPool hashing_;
   AddressLimiter registrations_;
   AddressLimiter loginFailures_;

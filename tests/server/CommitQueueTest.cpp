@@ -1,4 +1,4 @@
-#include "game/CommitQueue.h"
+#include "game/store/CommitQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/Database.h"
+#include "game/store/Database.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "game/Database.h"
+#include "game/store/Database.h"
 #include "rules/LowestRoll.h"
 #include "server/ScopedServer.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <set>
 
-#include "game/Database.h"
+#include "game/store/Database.h"
 #include "game/RuleBook.h"
 #include "server/ScopedServer.h"
 

@@ -1,4 +1,4 @@
-#include "game/Database.h"
+#include "game/store/Database.h"
 
 #include <sqlite3.h>
 

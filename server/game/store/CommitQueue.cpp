@@ -1,8 +1,8 @@
-#include "game/CommitQueue.h"
+#include "game/store/CommitQueue.h"
 
 #include <vector>
 
-#include "game/Database.h"
+#include "game/store/Database.h"
 
 namespace {
 constexpr std::size_t kMaxBatch = 512;
