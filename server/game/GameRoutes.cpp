@@ -11,10 +11,14 @@
 
 #include "game/Character.h"
 #include "game/Credentials.h"
-#include "game/NickName.h"
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
 #include "rules/CreationDraw.h"
+#include "rules/EquipmentSlot.h"
+#include "rules/clampToInt.h"
+#include "text/NameRules.h"
+#include "text/NickName.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -143,57 +147,6 @@ std::function<RouteReply()> fixed(RouteReply reply) {
   return [reply = std::move(reply)] { return reply; };
 }
 
-// Code points of UTF-8 text; nothing when the text is not valid UTF-8.
-std::optional<std::u32string> codePoints(const std::string& text) {
-  std::u32string points;
-  for (std::size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    int length = lead < 0x80           ? 1
-                 : (lead >> 5) == 0x6  ? 2
-                 : (lead >> 4) == 0xE  ? 3
-                 : (lead >> 3) == 0x1E ? 4
-                                       : 0;
-    if (length == 0 || i + length > text.size()) {
-      return std::nullopt;
-    }
-    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        return std::nullopt;
-      }
-      point = (point << 6) | (next & 0x3F);
-    }
-    points.push_back(point);
-    i += length;
-  }
-  return points;
-}
-
-bool isSpace(char32_t c) {
-  return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x3000 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F;
-}
-
-bool isControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
-}
-
-// 1 to maxLength code points, none of them space or control.
-bool isVisibleName(const std::string& text, std::size_t maxLength) {
-  auto points = codePoints(text);
-  if (!points || points->empty() || points->size() > maxLength) {
-    return false;
-  }
-  for (char32_t c : *points) {
-    if (isSpace(c) || isControl(c)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string formatTime(double seconds, const char* format) {
   std::time_t time = static_cast<std::time_t>(seconds);
   std::tm parts{};
@@ -226,10 +179,6 @@ Database::Value orNull(const std::string& text) {
   return text.empty() ? Database::Value(nullptr) : Database::Value(text);
 }
 
-int clampToInt(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
-
 // Stored spirit energy with more added: it stops at the largest number a client can read, so
 // that what is shown is what is held and a breakthrough spends from that.
 std::int64_t withEnergy(std::int64_t stored, std::int64_t more) {
@@ -240,25 +189,6 @@ std::int64_t withEnergy(std::int64_t stored, std::int64_t more) {
 const std::vector<const char*> kAttributes = {"hp",  "mp",  "dc1", "dc2", "mc1", "mc2", "ac",
                                               "mac", "jlg", "mlg", "slg", "hlg", "tlg", "df",
                                               "xf",  "jf",  "qf",  "zf",  "ld",  "lq"};
-
-// Equipment slots by the second and third characters of an itemId: the slot's type and the
-// stats its loot roll may raise.
-struct Slot {
-  const char* type;
-  std::vector<const char*> stats;
-};
-const std::map<std::string, Slot> kSlots = {
-    {"01", {"武器", {"dc1", "dc2"}}}, {"10", {"鞋子", {"dc1", "dc2"}}},
-    {"02", {"道服", {"hp"}}},         {"03", {"道服", {"hp"}}},
-    {"12", {"道服", {"hp"}}},         {"04", {"头盔", {"ac"}}},
-    {"05", {"项链", {"mac"}}},        {"06", {"手镯", {"mc1", "mc2"}}},
-    {"07", {"戒指", {"mc1", "mc2"}}}, {"09", {"腰带", {"ac", "mac", "dc1", "dc2"}}}};
-const std::vector<const char*> kItemStats = {"hp", "ac", "mac", "dc1", "dc2", "mc1", "mc2"};
-
-// Templates of worn things have ids beginning with 3; pills and materials do not.
-bool isEquipment(const std::string& itemId) {
-  return !itemId.empty() && itemId[0] == '3';
-}
 
 const std::string kSchema = R"sql(
 CREATE TABLE accounts (
@@ -868,10 +798,10 @@ GameRoutes::Reply GameRoutes::withCharacter(
 GameRoutes::Reply GameRoutes::registerAccount(const Json& body) {
   std::string username = textOf(body, "username");
   std::string password = textOf(body, "password");
-  if (!isVisibleName(username, 32)) {
+  if (!NameRules::isVisibleName(username, 32)) {
     return answer(400, "用户名须为1到32个可见字符");
   }
-  auto passwordLength = codePoints(password);
+  auto passwordLength = Utf8::decode(password);
   if (!passwordLength || passwordLength->size() < 6) {
     return answer(400, "密码至少需要6个字符");
   }
@@ -1260,18 +1190,14 @@ GameRoutes::Reply GameRoutes::insertItem(std::int64_t account, const Json& body)
   if (isEquipment(itemId)) {
     item["lucky"] = lucky;
   }
-  const Slot* slot = nullptr;
-  if (isEquipment(itemId) && itemId.size() >= 3) {
-    auto found = kSlots.find(itemId.substr(1, 2));
-    slot = found == kSlots.end() ? nullptr : &found->second;
-  }
+  const EquipmentSlot* slot = equipmentSlot(itemId);
   // In 64 bits: seven stats of up to 2^31 each cannot wrap.
   std::int64_t bonus = 0;
-  for (const char* stat : kItemStats) {
+  for (std::string_view statName : kItemStats) {
+    const std::string stat(statName);
     int base = pattern->value(stat, 0);
-    int value = intOf(body, stat, base);
-    bool mayRise = slot && std::any_of(slot->stats.begin(), slot->stats.end(),
-                                       [&](const char* s) { return std::string(s) == stat; });
+    int value = intOf(body, stat.c_str(), base);
+    bool mayRise = slot && raises(*slot, stat);
     if (value < base || (value > base && !mayRise)) {
       return answer(400, "物品属性不合法");
     }
@@ -1279,14 +1205,15 @@ GameRoutes::Reply GameRoutes::insertItem(std::int64_t account, const Json& body)
     item[stat] = value;
   }
   if (slot) {
-    item["type"] = slot->type;
+    item["type"] = std::string(slot->type);
   }
   // Loot names carry where they were found before the template's name.
   std::string baseName = pattern->value("name", "");
   std::string name = textOf(body, "name", baseName);
-  auto points = codePoints(name);
-  bool controls = points && std::any_of(points->begin(), points->end(),
-                                        [](char32_t c) { return c != '\n' && isControl(c); });
+  auto points = Utf8::decode(name);
+  bool controls = points && std::any_of(points->begin(), points->end(), [](const Utf8::Point& p) {
+                    return p.point != '\n' && NameRules::isInvisible(p.point);
+                  });
   if (!points || points->size() > kMaxItemName || controls || name.size() < baseName.size() ||
       name.compare(name.size() - baseName.size(), baseName.size(), baseName) != 0) {
     return answer(400, "物品名称不合法");

@@ -17,8 +17,8 @@
 #include "game/HashPool.h"
 #include "game/RequestOrder.h"
 #include "game/RouteReply.h"
-#include "game/RuleBook.h"
 #include "game/ServerSettings.h"
+#include "rules/RuleBook.h"
 
 struct RouteRequest;
 
