@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/RuleBook.h"
+#include "rules/RuleBook.h"
 
 // The game data the simulated players need: the server's level table (costs and names of the
 // breakthroughs) and the item templates that the first map's loot is rolled from.

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <utf8proc.h>
-
 #include "api/ApiClient.h"
 #include "api/ApiRequest.h"
 #include "api/Result.h"
@@ -25,6 +23,7 @@
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
 #include "rules/CreationDraw.h"
+#include "text/NameRules.h"
 #include "ui/showWithCopy.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
@@ -103,30 +102,6 @@ const Group kGroups[] = {
 
 int draw(const CreationDraw& range) {
   return engine::Engine::current().random().range(range.low, range.high + 1);
-}
-
-// Unicode's white space: the space separators (no-break, em and ideographic spaces among
-// them), the line and paragraph separators, tabs and line ends. The server trims the same.
-bool white(utf8proc_int32_t point) {
-  const utf8proc_category_t category = utf8proc_category(point);
-  return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
-         category == UTF8PROC_CATEGORY_ZP || (point >= 0x09 && point <= 0x0D) || point == 0x85;
-}
-
-// True when the name holds nothing but white space. Text that is not UTF-8 is not blank: the
-// server refuses it with its own message.
-bool blank(std::string_view name) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
-  for (std::size_t at = 0; at < name.size();) {
-    utf8proc_int32_t point = 0;
-    const utf8proc_ssize_t length =
-        utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(name.size() - at), &point);
-    if (length <= 0 || !white(point)) {
-      return false;
-    }
-    at += static_cast<std::size_t>(length);
-  }
-  return true;
 }
 
 }  // namespace
@@ -231,7 +206,7 @@ void rolePageControl::checkNext() {
   }
   const std::string name = field->text();
   tooltip& notices = tooltip::Instance();
-  if (blank(name)) {
+  if (NameRules::isBlank(name)) {
     notices.openError("请输入名字");
     return;
   }

@@ -13,7 +13,6 @@
 #include "api/apiControl.h"
 #include "core/Loom.h"
 #include "core/RecordJson.h"
-#include "core/clampToInt.h"
 #include "core/global.h"
 #include "core/globalFunc.h"
 #include "cultivation/mainControl.h"
@@ -27,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/ads/AdProvider.h"
 #include "platform/widgets/Text.h"
+#include "rules/clampToInt.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
 

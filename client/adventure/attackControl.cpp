@@ -24,13 +24,12 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/Toggle.h"
+#include "rules/MapFloors.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
 
 namespace {
 
-// The map whose floor never changes.
-constexpr int kFixedFloorMap = 1001;
 // Seconds between two rest or pause ticks; the fourth tick ends the rest or the pause.
 constexpr float kTickSeconds = 2;
 constexpr int kLastTick = 4;
@@ -559,7 +558,7 @@ void attackControl::nextBattle() {
   i = 0;
   const int mapID = loadJson::Instance().baseData.md.mapID;
   if (mapID != kFixedFloorMap) {
-    if (level >= mapID * 20) {
+    if (level >= lastFloor(mapID)) {
       write(mapLevel, "已经到达最底层");
     } else if (autoFlag) {
       ++level;

@@ -6,6 +6,7 @@
 #include "core/globalFunc.h"
 #include "data/itemData.h"
 #include "data/mapData.h"
+#include "rules/EquipmentSlot.h"
 
 namespace {
 
@@ -35,30 +36,32 @@ void beltBonus(itemData& item, int m) {
   item.dc2 += t;
 }
 
-// Equipment's itemId is "3" and a two-character slot code; every row sums to at most m − 1.
+// The slot's type, and its floor bonus m over its stats: every spread sums to at most m − 1.
 void applySlot(itemData& item, int m) {
-  if (item.itemId.size() < 3 || item.itemId[0] != '3') {
+  const EquipmentSlot* slot = equipmentSlot(item.itemId);
+  if (slot == nullptr) {
     return;
   }
-  const std::string slot = item.itemId.substr(1, 2);
-  if (slot == "01" || slot == "10") {
-    item.type = slot == "01" ? "武器" : "鞋子";
-    attackBonus(item, m);
-  } else if (slot == "02" || slot == "03" || slot == "12") {
-    item.type = "道服";
-    item.hp += battleDraw::below(m);
-  } else if (slot == "04") {
-    item.type = "头盔";
-    item.ac += battleDraw::below(m);
-  } else if (slot == "05") {
-    item.type = "项链";
-    item.mac += battleDraw::below(m);
-  } else if (slot == "06" || slot == "07") {
-    item.type = slot == "06" ? "手镯" : "戒指";
-    magicBonus(item, m);
-  } else if (slot == "09") {
-    item.type = "腰带";
-    beltBonus(item, m);
+  item.type = std::string(slot->type);
+  switch (slot->spread) {
+    case EquipmentSlot::Spread::attack:
+      attackBonus(item, m);
+      break;
+    case EquipmentSlot::Spread::hp:
+      item.hp += battleDraw::below(m);
+      break;
+    case EquipmentSlot::Spread::defence:
+      item.ac += battleDraw::below(m);
+      break;
+    case EquipmentSlot::Spread::magicDefence:
+      item.mac += battleDraw::below(m);
+      break;
+    case EquipmentSlot::Spread::magic:
+      magicBonus(item, m);
+      break;
+    case EquipmentSlot::Spread::belt:
+      beltBonus(item, m);
+      break;
   }
 }
 

@@ -14,10 +14,10 @@
 #include "game/rules/AdRules.h"
 #include "game/rules/CharacterRules.h"
 #include "game/rules/ItemRules.h"
-#include "game/rules/Numbers.h"
 #include "game/rules/RankingRules.h"
 #include "game/store/SqliteStore.h"
 #include "rules/CreationDraw.h"
+#include "rules/clampToInt.h"
 
 namespace {
 
@@ -50,11 +50,13 @@ std::function<RouteReply()> fixed(RouteReply reply) {
 }
 
 // The fields of a body that are there, read as whole numbers.
-std::map<std::string, int> sentNumbers(const Json& body, const std::vector<const char*>& names) {
+template <class Names>
+std::map<std::string, int> sentNumbers(const Json& body, const Names& names) {
   std::map<std::string, int> sent;
-  for (const char* name : names) {
-    if (body.contains(name)) {
-      sent[name] = intOf(body, name);
+  for (const auto& name : names) {
+    const std::string key(name);
+    if (body.contains(key)) {
+      sent[key] = intOf(body, key.c_str());
     }
   }
   return sent;

@@ -13,10 +13,10 @@
 #include "game/HashPool.h"
 #include "game/RequestOrder.h"
 #include "game/RouteReply.h"
-#include "game/RuleBook.h"
 #include "game/ServerSettings.h"
 #include "game/rules/Verdict.h"
 #include "game/store/GameStore.h"
+#include "rules/RuleBook.h"
 
 struct RouteRequest;
 

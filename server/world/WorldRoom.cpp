@@ -7,6 +7,8 @@
 
 #include "Message.pb.h"
 #include "protocol/WorldFraming.h"
+#include "text/NickName.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -23,46 +25,6 @@ std::shared_ptr<const std::string> frameOf(std::int32_t type, const std::string&
   message.set_map(map);
   message.set_msg(payload);
   return std::make_shared<const std::string>(WorldFraming::Encode(message));
-}
-
-// Whether text is well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
-// The presence list is JSON, which cannot carry anything else.
-bool isUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80   ? 1
-                               : lead < 0xC2 ? 0
-                               : lead < 0xE0 ? 2
-                               : lead < 0xF0 ? 3
-                               : lead < 0xF5 ? 4
-                                             : 0;
-    if (length == 0 || i + length > text.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-        return false;
-      }
-    }
-    if (length > 2) {
-      const auto second = static_cast<unsigned char>(text[i + 1]);
-      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-          (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
-        return false;
-      }
-    }
-    i += length;
-  }
-  return true;
-}
-
-// Whether a nickname, valid UTF-8, is no longer than the game allows.
-bool fitsTheGame(std::string_view nickName) {
-  std::size_t points = 0;
-  for (const char c : nickName) {
-    points += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  }
-  return points <= WorldRoom::kLongestNickName;
 }
 
 }  // namespace
@@ -97,7 +59,9 @@ std::vector<WorldRoom::Outgoing> WorldRoom::receive(Connection from, const Messa
 std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message& message) {
   const std::string& nickName = message.msg();
   const std::string& map = message.map();
-  if (nickName.empty() || !isUtf8(nickName) || !fitsTheGame(nickName) ||
+  // The presence list is JSON, which carries nothing but well-formed UTF-8.
+  const auto points = Utf8::decode(nickName);
+  if (nickName.empty() || !points || points->size() > NickName::kMaxLength ||
       (map != kMainCity && map != kRealm)) {
     spdlog::error("connection {}: entering refused, nickname \"{:.64}\" ({} bytes) world \"{}\"",
                   from, nickName, nickName.size(), map);
@@ -137,7 +101,7 @@ std::vector<WorldRoom::Outgoing> WorldRoom::move(Connection from, const Message&
   const Player& sender = players[from];
   const std::string& text = message.msg();
   const std::string id = text.substr(0, text.find(','));
-  if (sender.nickName.empty() || id != sender.nickName || !fitsTheGame(id)) {
+  if (sender.nickName.empty() || id != sender.nickName) {
     spdlog::error("connection {}: movement for \"{:.64}\" ({} bytes) from \"{}\" dropped", from, id,
                   id.size(), sender.nickName);
     return {};

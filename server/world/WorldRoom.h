@@ -27,9 +27,6 @@ class WorldRoom {
     bool presence = false;
   };
 
-  // The game's longest nickname, in code points.
-  static constexpr std::size_t kLongestNickName = 12;
-
   void connect(Connection id);
   // The nickname the connection's token belongs to, the only one it may enter or move as.
   void bind(Connection id, const std::string& nickName);

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "game/RuleBook.h"
+#include "rules/RuleBook.h"
 #include "server/ScopedServer.h"
 
 using nlohmann::json;

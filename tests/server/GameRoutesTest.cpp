@@ -7,7 +7,7 @@
 #include <set>
 
 #include "game/store/Database.h"
-#include "game/RuleBook.h"
+#include "rules/RuleBook.h"
 #include "server/ScopedServer.h"
 
 using nlohmann::json;

@@ -1,15 +1,16 @@
 #include "game/rules/AccountRules.h"
 
-#include "game/rules/TextChecks.h"
+#include "text/NameRules.h"
+#include "text/Utf8.h"
 
 namespace AccountRules {
 
 Verdict registration(const std::string& username, const std::string& password,
                      const std::string& confirmPassword) {
-  if (!isVisibleName(username, 32)) {
+  if (!NameRules::isVisibleName(username, 32)) {
     return {400, "用户名须为1到32个可见字符"};
   }
-  auto passwordLength = codePoints(password);
+  auto passwordLength = Utf8::decode(password);
   if (!passwordLength || passwordLength->size() < 6) {
     return {400, "密码至少需要6个字符"};
   }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "game/NickName.h"
 #include "game/TimeText.h"
 #include "rules/CreationDraw.h"
+#include "text/NickName.h"
 
 namespace CharacterRules {
 

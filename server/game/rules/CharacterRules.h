@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/Character.h"
-#include "game/RuleBook.h"
 #include "game/rules/Verdict.h"
+#include "rules/RuleBook.h"
 
 // A character's life: its creation, the tick that credits spirit energy, the breakthrough, the
 // attribute points, the offline payout. Each rule takes the stored character and the request,

@@ -2,19 +2,8 @@
 
 #include <algorithm>
 
-#include "game/rules/TextChecks.h"
-
-const std::map<std::string, Slot> kSlots = {
-    {"01", {"武器", {"dc1", "dc2"}}}, {"10", {"鞋子", {"dc1", "dc2"}}},
-    {"02", {"道服", {"hp"}}},         {"03", {"道服", {"hp"}}},
-    {"12", {"道服", {"hp"}}},         {"04", {"头盔", {"ac"}}},
-    {"05", {"项链", {"mac"}}},        {"06", {"手镯", {"mc1", "mc2"}}},
-    {"07", {"戒指", {"mc1", "mc2"}}}, {"09", {"腰带", {"ac", "mac", "dc1", "dc2"}}}};
-const std::vector<const char*> kItemStats = {"hp", "ac", "mac", "dc1", "dc2", "mc1", "mc2"};
-
-bool isEquipment(const std::string& itemId) {
-  return !itemId.empty() && itemId[0] == '3';
-}
+#include "text/NameRules.h"
+#include "text/Utf8.h"
 
 namespace ItemRules {
 
@@ -41,18 +30,14 @@ Found found(const Loot& loot, const RuleBook& rules) {
   if (isEquipment(itemId)) {
     item["lucky"] = loot.lucky;
   }
-  const Slot* slot = nullptr;
-  if (isEquipment(itemId) && itemId.size() >= 3) {
-    auto place = kSlots.find(itemId.substr(1, 2));
-    slot = place == kSlots.end() ? nullptr : &place->second;
-  }
+  const EquipmentSlot* slot = equipmentSlot(itemId);
   // In 64 bits: seven stats of up to 2^31 each cannot wrap.
-  for (const char* stat : kItemStats) {
+  for (std::string_view statName : kItemStats) {
+    const std::string stat(statName);
     int base = pattern->value(stat, 0);
     auto sent = loot.stats.find(stat);
     int value = sent == loot.stats.end() ? base : sent->second;
-    bool mayRise = slot && std::any_of(slot->stats.begin(), slot->stats.end(),
-                                       [&](const char* s) { return std::string(s) == stat; });
+    bool mayRise = slot && raises(*slot, stat);
     if (value < base || (value > base && !mayRise)) {
       found.verdict = badStats;
       return found;
@@ -61,14 +46,15 @@ Found found(const Loot& loot, const RuleBook& rules) {
     item[stat] = value;
   }
   if (slot) {
-    item["type"] = slot->type;
+    item["type"] = std::string(slot->type);
   }
   // Loot names carry where they were found before the template's name.
   std::string baseName = pattern->value("name", "");
   std::string name = loot.name.value_or(baseName);
-  auto points = codePoints(name);
-  bool controls = points && std::any_of(points->begin(), points->end(),
-                                        [](char32_t c) { return c != '\n' && isControl(c); });
+  auto points = Utf8::decode(name);
+  bool controls = points && std::any_of(points->begin(), points->end(), [](const Utf8::Point& p) {
+                    return p.point != '\n' && NameRules::isInvisible(p.point);
+                  });
   if (!points || points->size() > kMaxName || controls || name.size() < baseName.size() ||
       name.compare(name.size() - baseName.size(), baseName.size(), baseName) != 0) {
     found.verdict = {400, "物品名称不合法"};

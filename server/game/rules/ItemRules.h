@@ -5,26 +5,15 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "common/TokenBucket.h"
 #include "game/Character.h"
-#include "game/RuleBook.h"
 #include "game/StoredItem.h"
 #include "game/rules/Verdict.h"
-
-// Equipment slots by the second and third characters of an itemId: the slot's type and the
-// stats its loot roll may raise.
-struct Slot {
-  const char* type;
-  std::vector<const char*> stats;
-};
-extern const std::map<std::string, Slot> kSlots;
-extern const std::vector<const char*> kItemStats;
-// Templates of worn things have ids beginning with 3; pills and materials do not.
-bool isEquipment(const std::string& itemId);
+#include "rules/EquipmentSlot.h"
+#include "rules/RuleBook.h"
 
 // The bag: what a found item may be, how fast and how many a character keeps, and that only its
 // owner puts an item on or throws it away.

@@ -1,6 +1,6 @@
 #include "game/store/SqliteSchema.h"
 
-#include "game/NickName.h"
+#include "text/NickName.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "game/RuleBook.h"
+#include "rules/RuleBook.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <fstream>
 #include <sstream>
+
+#include "rules/MapFloors.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ bool RuleBook::load(const std::string& folder, std::string& error) {
     }
     items_[row["itemId"].get<std::string>()] = row;
   }
-  // The deepest floor of a map is mapID × 20; map 1001 never changes floor, so only the floor
-  // button's one step down from the first floor is there.
+  // Loot from floor f carries at most f − 1 bonus points, so the last floor bounds a map's loot.
   std::map<std::string, Source> mapSources;
   for (const auto& row : *maps) {
     if (!row.is_object() || !isInt(row, "mapID") || !isInt(row, "need_lv")) {
@@ -76,10 +75,8 @@ bool RuleBook::load(const std::string& folder, std::string& error) {
       return false;
     }
     int mapID = row["mapID"].get<int>();
-    std::int64_t deepest = mapID == 1001 ? 1 : std::int64_t{mapID} * 20;
-    mapSources[std::to_string(mapID)] = {
-        row["need_lv"].get<int>(),
-        static_cast<int>(std::clamp<std::int64_t>(deepest - 1, 0, INT_MAX))};
+    mapSources[std::to_string(mapID)] = {row["need_lv"].get<int>(),
+                                         std::max(lastFloor(mapID) - 1, 0)};
   }
   // A drop row names its map by mapID and its loot in the fields item1, item2, …
   for (const auto& row : *drops) {

@@ -1,4 +1,4 @@
-#include "game/RuleBook.h"
+#include "rules/RuleBook.h"
 
 #include <gtest/gtest.h>
 
