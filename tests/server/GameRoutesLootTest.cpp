@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/RuleBook.h"
-#include "server/ScopedServer.h"
+#include "support/ScopedServer.h"
 
 using nlohmann::json;
 
