@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/GameScene.h"
 #include "account/rolePageControl.h"
-#include "support/VideoAds.h"
 #include "adventure/attackControl.h"
 #include "adventure/battleScene.h"
 #include "api/ResultUserData.h"
@@ -20,6 +18,8 @@
 #include "data/loadJson.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
+#include "support/GameScene.h"
+#include "support/VideoAds.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
 
