@@ -16,9 +16,9 @@
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Rigidbody2D.h"
 #include "platform/widgets/Text.h"
+#include "protocol/mapEnum.h"
 #include "protocol/msgTypEnum.h"
 #include "realtime/NettyService.h"
-#include "realtime/mapEnum.h"
 #include "ui/tooltip.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "core/RecordJson.h"
 #include "data/loadJson.h"
 #include "platform/Log.h"
+#include "protocol/mapEnum.h"
 #include "protocol/msgTypEnum.h"
 #include "realtime/PersonInfo.h"
 #include "realtime/ProtobufEncoding.h"
-#include "realtime/mapEnum.h"
 #include "realtime/positionEntity.h"
 #include "ui/tooltip.h"
 
