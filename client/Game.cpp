@@ -59,67 +59,32 @@ void registerLogin(engine::ComponentRegistry& registry) {
   } else {
     registry.add<loginControl>("loginControl");
   }
-  registry.addOperation("loginControl", "registerClick",
-                        [](engine::Component& page, const std::string&) {
-                          static_cast<loginControl&>(page).registerClick();
-                        });
-  registry.addOperation("loginControl", "loginClick",
-                        [](engine::Component& page, const std::string&) {
-                          static_cast<loginControl&>(page).loginClick();
-                        });
-  registry.addOperation("loginControl", "registerForAd",
-                        [](engine::Component& page, const std::string&) {
-                          static_cast<loginControl&>(page).registerForAd();
-                        });
+  registry.operations<loginControl>("loginControl")
+      .operation("registerClick", &loginControl::registerClick)
+      .operation("loginClick", &loginControl::loginClick)
+      .operation("registerForAd", &loginControl::registerForAd);
 }
 
 void registerInnerView(engine::ComponentRegistry& registry) {
-  registry.add<roleCheck>("roleCheck");
-  registry.addOperation("roleCheck", "add", [](engine::Component& page, const std::string& field) {
-    static_cast<roleCheck&>(page).add(field);
-  });
-  registry.addOperation("roleCheck", "minus",
-                        [](engine::Component& page, const std::string& field) {
-                          static_cast<roleCheck&>(page).minus(field);
-                        });
-  registry.addOperation("roleCheck", "check", [](engine::Component& page, const std::string&) {
-    static_cast<roleCheck&>(page).check();
-  });
+  registry.add<roleCheck>("roleCheck")
+      .operation("add", &roleCheck::add)
+      .operation("minus", &roleCheck::minus)
+      .operation("check", &roleCheck::check);
 }
 
 void registerRankings(engine::ComponentRegistry& registry) {
-  registry.add<rankControl>("rankControl");
-  registry.addOperation("rankControl", "singleSearch",
-                        [](engine::Component& page, const std::string&) {
-                          static_cast<rankControl&>(page).singleSearch();
-                        });
-  registry.addOperation("rankControl", "totalSearch",
-                        [](engine::Component& page, const std::string&) {
-                          static_cast<rankControl&>(page).totalSearch();
-                        });
-  registry.addOperation("rankControl", "searchSeed",
-                        [](engine::Component& page, const std::string&) {
-                          static_cast<rankControl&>(page).searchSeed();
-                        });
+  registry.add<rankControl>("rankControl")
+      .operation("singleSearch", &rankControl::singleSearch)
+      .operation("totalSearch", &rankControl::totalSearch)
+      .operation("searchSeed", &rankControl::searchSeed);
 }
 
 void registerMainPage(engine::ComponentRegistry& registry) {
-  registry.add<mainControl>("mainControl");
-  registry.addOperation("mainControl", "consume", [](engine::Component& page, const std::string&) {
-    static_cast<mainControl&>(page).consume();
-  });
-  registry.addOperation("mainControl", "addPage",
-                        [](engine::Component& page, const std::string& name) {
-                          static_cast<mainControl&>(page).addPage(name);
-                        });
-  registry.addOperation("mainControl", "jumpPage",
-                        [](engine::Component& page, const std::string& name) {
-                          static_cast<mainControl&>(page).jumpPage(name);
-                        });
-  registry.add<offControl>("offControl");
-  registry.addOperation("offControl", "offUp", [](engine::Component& panel, const std::string&) {
-    static_cast<offControl&>(panel).offUp();
-  });
+  registry.add<mainControl>("mainControl")
+      .operation("consume", &mainControl::consume)
+      .operation("addPage", &mainControl::addPage)
+      .operation("jumpPage", &mainControl::jumpPage);
+  registry.add<offControl>("offControl").operation("offUp", &offControl::offUp);
   registry.add<rewardControl>("rewardControl");
 }
 
@@ -134,15 +99,9 @@ void Game::registerComponents(engine::ComponentRegistry& registry) {
   UiComponents::registerAll(registry);
   registerLogin(registry);
   AdComponents::registerAll(registry);
-  registry.add<rolePageControl>("rolePageControl");
-  registry.addOperation("rolePageControl", "randomProperty",
-                        [](engine::Component& page, const std::string&) {
-                          static_cast<rolePageControl&>(page).randomProperty();
-                        });
-  registry.addOperation("rolePageControl", "checkNext",
-                        [](engine::Component& page, const std::string&) {
-                          static_cast<rolePageControl&>(page).checkNext();
-                        });
+  registry.add<rolePageControl>("rolePageControl")
+      .operation("randomProperty", &rolePageControl::randomProperty)
+      .operation("checkNext", &rolePageControl::checkNext);
   registerInnerView(registry);
   registerRankings(registry);
   registerMainPage(registry);

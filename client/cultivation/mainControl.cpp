@@ -25,8 +25,9 @@
 #include "platform/widgets/GridLayoutGroup.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Text.h"
+#include "protocol/mapEnum.h"
 #include "realtime/NettyService.h"
-#include "realtime/mapEnum.h"
+#include "realtime/WorldEvent.h"
 #include "rules/clampToInt.h"
 #include "ui/showWithCopy.h"
 #include "ui/tooltip.h"
@@ -96,8 +97,9 @@ void mainControl::onEnable() {
   // Listening before the announcement goes out: the world answers it with the online list on
   // the receive thread, which may come before this frame is over.
   EventDispatcher& bus = EventDispatcher::GameWorldEventDispatcher;
-  bus.Regist(4, Act<std::vector<PersonInfo>>(this, &mainControl::createPerson));
-  bus.Regist(3, Act<std::string>(this, &mainControl::loginOut));
+  bus.Regist(WorldEvent::presenceList,
+             Act<std::vector<PersonInfo>>(this, &mainControl::createPerson));
+  bus.Regist(WorldEvent::left, Act<std::string>(this, &mainControl::loginOut));
   enterLobby();
   personDataList = &data.personDataList;
   updateUI();
@@ -109,8 +111,9 @@ void mainControl::onEnable() {
 void mainControl::onDisable() {
   loadJson::OnloadDataComplete.unsubscribe({this, &mainControl::updateUI});
   EventDispatcher& bus = EventDispatcher::GameWorldEventDispatcher;
-  bus.UnRegist(4, Act<std::vector<PersonInfo>>(this, &mainControl::createPerson));
-  bus.UnRegist(3, Act<std::string>(this, &mainControl::loginOut));
+  bus.UnRegist(WorldEvent::presenceList,
+               Act<std::vector<PersonInfo>>(this, &mainControl::createPerson));
+  bus.UnRegist(WorldEvent::left, Act<std::string>(this, &mainControl::loginOut));
 }
 
 void mainControl::enterLobby() {

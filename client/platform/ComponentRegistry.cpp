@@ -4,6 +4,7 @@
 
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/antitamper/SpeedCheck.h"
 #include "platform/widgets/Widgets.h"
@@ -120,8 +121,16 @@ bool ComponentRegistry::invoke(std::string_view typeName, std::string_view opera
   if (component == nullptr) {
     return false;
   }
-  op->second(*component, argument);
-  return true;
+  return op->second(*component, argument);
+}
+
+std::optional<bool> ComponentRegistry::flagOf(const std::string& text,
+                                              const std::string& operation) {
+  if (text != "true" && text != "false") {
+    Log::error(operation + " takes \"true\" or \"false\", not \"" + text + "\"");
+    return std::nullopt;
+  }
+  return text == "true";
 }
 
 }  // namespace engine

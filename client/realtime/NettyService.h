@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Singleton.h"
-#include "realtime/mapEnum.h"
+#include "protocol/mapEnum.h"
 
 class Message;
 class SocketClient;

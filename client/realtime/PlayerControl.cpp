@@ -16,9 +16,10 @@
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Rigidbody2D.h"
 #include "platform/widgets/Text.h"
+#include "protocol/mapEnum.h"
 #include "protocol/msgTypEnum.h"
 #include "realtime/NettyService.h"
-#include "realtime/mapEnum.h"
+#include "realtime/WorldEvent.h"
 #include "ui/tooltip.h"
 
 namespace {
@@ -87,9 +88,10 @@ void PlayerControl::onDestroy() {
 }
 
 void PlayerControl::onEnable() {
-  bus().Regist(0, Act<std::string>(this, &PlayerControl::AddOther));
-  bus().Regist(2, Act<std::string, float, float>(this, &PlayerControl::updatePlayerPosition));
-  bus().Regist(3, Act<std::string>(this, &PlayerControl::loginOut));
+  bus().Regist(WorldEvent::unknownPlayer, Act<std::string>(this, &PlayerControl::AddOther));
+  bus().Regist(WorldEvent::firstMovement,
+               Act<std::string, float, float>(this, &PlayerControl::updatePlayerPosition));
+  bus().Regist(WorldEvent::left, Act<std::string>(this, &PlayerControl::loginOut));
   Target = {};
   openedByPress = engine::Engine::current().input().pointerDown();
   const std::string nickName = loadJson::Instance().userData.nickName;
@@ -102,9 +104,10 @@ void PlayerControl::onEnable() {
 
 void PlayerControl::onDisable() {
   // The listeners go first, so that no reservation lands in the roster after it is cleared.
-  bus().UnRegist(0, Act<std::string>(this, &PlayerControl::AddOther));
-  bus().UnRegist(2, Act<std::string, float, float>(this, &PlayerControl::updatePlayerPosition));
-  bus().UnRegist(3, Act<std::string>(this, &PlayerControl::loginOut));
+  bus().UnRegist(WorldEvent::unknownPlayer, Act<std::string>(this, &PlayerControl::AddOther));
+  bus().UnRegist(WorldEvent::firstMovement,
+                 Act<std::string, float, float>(this, &PlayerControl::updatePlayerPosition));
+  bus().UnRegist(WorldEvent::left, Act<std::string>(this, &PlayerControl::loginOut));
   {
     std::lock_guard lock(mutex);
     for (const auto& [id, figure] : players) {

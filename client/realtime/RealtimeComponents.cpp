@@ -1,7 +1,5 @@
 #include "realtime/RealtimeComponents.h"
 
-#include <string>
-
 #include "platform/ComponentRegistry.h"
 #include "realtime/CameraFollow.h"
 #include "realtime/NettyService.h"
@@ -9,27 +7,14 @@
 #include "realtime/cameraMovement.h"
 #include "realtime/linjieControl.h"
 
-namespace {
-
-// An operation of T taking nothing; a binding's argument is ignored.
-template <class T>
-engine::ComponentRegistry::Operation withoutArgument(void (T::*operation)()) {
-  return [operation](engine::Component& component, const std::string&) {
-    (static_cast<T&>(component).*operation)();
-  };
-}
-
-}  // namespace
-
 void RealtimeComponents::registerAll(engine::ComponentRegistry& registry) {
-  registry.add<NettyService>("NettyService");
+  registry.add<NettyService>("NettyService").operation("close", &NettyService::close);
   registry.setFinder("NettyService", [] { return &NettyService::Instance(); });
-  registry.addOperation("NettyService", "close", withoutArgument(&NettyService::close));
 
-  registry.add<linjieControl>("linjieControl");
-  registry.addOperation("linjieControl", "close", withoutArgument(&linjieControl::close));
-  registry.addOperation("linjieControl", "createZm", withoutArgument(&linjieControl::createZm));
-  registry.addOperation("linjieControl", "addZm", withoutArgument(&linjieControl::addZm));
+  registry.add<linjieControl>("linjieControl")
+      .operation("close", &linjieControl::close)
+      .operation("createZm", &linjieControl::createZm)
+      .operation("addZm", &linjieControl::addZm);
 
   registry.add<PlayerControl>("PlayerControl");
   registry.add<CameraFollow>("CameraFollow");

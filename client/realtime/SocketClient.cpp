@@ -16,10 +16,11 @@
 #include "core/RecordJson.h"
 #include "data/loadJson.h"
 #include "platform/Log.h"
+#include "protocol/mapEnum.h"
 #include "protocol/msgTypEnum.h"
 #include "realtime/PersonInfo.h"
 #include "realtime/ProtobufEncoding.h"
-#include "realtime/mapEnum.h"
+#include "realtime/WorldEvent.h"
 #include "realtime/positionEntity.h"
 #include "ui/tooltip.h"
 
@@ -212,7 +213,7 @@ void SocketClient::dispatchPresence(const std::string& payload) {
     Log::error("在线名单格式错误，已丢弃：" + list.error);
     return;
   }
-  EventDispatcher::GameWorldEventDispatcher.DispatchEvent(4, *list.value);
+  EventDispatcher::GameWorldEventDispatcher.DispatchEvent(WorldEvent::presenceList, *list.value);
   const std::string realmName = mapName(mapEnum::灵界);
   if (loadJson::Instance().currentWorld() != realmName) {
     return;
@@ -231,7 +232,8 @@ void SocketClient::dispatchPresence(const std::string& payload) {
   }
   for (const PersonInfo& person : *list.value) {
     if (person.map == realmName && !realmHasPlayer(person.nickName)) {
-      EventDispatcher::GameWorldEventDispatcher.DispatchEvent(0, person.nickName);
+      EventDispatcher::GameWorldEventDispatcher.DispatchEvent(WorldEvent::unknownPlayer,
+                                                              person.nickName);
     }
   }
 }
@@ -251,8 +253,9 @@ void SocketClient::dispatchMovement(const std::string& payload) {
     first = realm->storeMovement(movement->id, movement->position);
   }
   if (first) {
-    EventDispatcher::GameWorldEventDispatcher.DispatchEvent(
-        2, movement->id, movement->position.originalX, movement->position.originalY);
+    EventDispatcher::GameWorldEventDispatcher.DispatchEvent(WorldEvent::firstMovement, movement->id,
+                                                            movement->position.originalX,
+                                                            movement->position.originalY);
   }
 }
 
@@ -262,7 +265,7 @@ void SocketClient::dispatchLeave(const std::string& payload) {
   const std::string world = loadJson::Instance().currentWorld();
   if (world == mapName(mapEnum::灵界)) {
     if (realmHasPlayer(payload)) {
-      EventDispatcher::GameWorldEventDispatcher.DispatchEvent(3, payload);
+      EventDispatcher::GameWorldEventDispatcher.DispatchEvent(WorldEvent::left, payload);
     }
   } else if (world == mapName(mapEnum::主城)) {
     Loom::QueueOnMainThread(
@@ -270,6 +273,6 @@ void SocketClient::dispatchLeave(const std::string& payload) {
           tooltip::Instance().openMyCorlor("恭迎" + name + "道友离开主城");
         },
         {});
-    EventDispatcher::GameWorldEventDispatcher.DispatchEvent(3, payload);
+    EventDispatcher::GameWorldEventDispatcher.DispatchEvent(WorldEvent::left, payload);
   }
 }

@@ -28,7 +28,7 @@ class SocketClient {
     virtual bool storeMovement(const std::string& id, const positionEntity& movement) = 0;
     // The players in the realm by the latest presence list, which replaces all earlier ones:
     // whoever else the controller keeps has gone without a leave. Raised before the list's
-    // event 0 reservations.
+    // WorldEvent::unknownPlayer reservations.
     virtual void keepOnly(const std::set<std::string>& /*present*/) {}
   };
 
@@ -61,13 +61,9 @@ class SocketClient {
   // binds the connection to that player's nickname.
   std::string token;
 
-  // The world dispatch of one incoming message: its log line, then the world events of
-  // EventDispatcher::GameWorldEventDispatcher, on the receive thread. Their listeners:
-  //   0 Act<std::string>                   a realm player without a roster entry
-  //   2 Act<std::string, float, float>     a player's first movement: id, origin x, origin y
-  //   3 Act<std::string>                   a player has left
-  //   4 Act<std::vector<PersonInfo>>       every presence list
-  // A payload of the wrong form is logged and dropped.
+  // The world dispatch of one incoming message: its log line, then the world events
+  // (WorldEvent.h) of EventDispatcher::GameWorldEventDispatcher, on the receive thread. A
+  // payload of the wrong form is logged and dropped.
   static void Dispatch(const Message& message);
   // The realm controller, or nullptr when it goes away (waits for a dispatch using it). Not
   // to be called while holding the lock that the controller's Realm operations take.

@@ -5,9 +5,9 @@
 #include "platform/GameObject.h"
 #include "platform/LayoutFields.h"
 #include "platform/Log.h"
+#include "protocol/mapEnum.h"
 #include "protocol/msgTypEnum.h"
 #include "realtime/NettyService.h"
-#include "realtime/mapEnum.h"
 #include "ui/tooltip.h"
 
 void linjieControl::configure(engine::LayoutFields& fields) {

@@ -7,21 +7,17 @@
 
 #include "Message.pb.h"
 #include "protocol/WorldFraming.h"
+#include "protocol/mapEnum.h"
+#include "protocol/msgTypEnum.h"
 #include "text/NickName.h"
 #include "text/Utf8.h"
 
 namespace {
 
-// The message types, as the client numbers them.
-enum Type : std::int32_t { Enter = 0, Move = 1, Leave = 2 };
-
-const char* const kMainCity = "主城";
-const char* const kRealm = "灵界";
-
-std::shared_ptr<const std::string> frameOf(std::int32_t type, const std::string& map,
+std::shared_ptr<const std::string> frameOf(msgTypEnum type, const std::string& map,
                                            const std::string& payload) {
   Message message;
-  message.set_msgtype(type);
+  message.set_msgtype(static_cast<std::int32_t>(type));
   message.set_map(map);
   message.set_msg(payload);
   return std::make_shared<const std::string>(WorldFraming::Encode(message));
@@ -43,12 +39,12 @@ std::vector<WorldRoom::Outgoing> WorldRoom::receive(Connection from, const Messa
   if (!players.contains(from)) {
     return {};
   }
-  switch (message.msgtype()) {
-    case Enter:
+  switch (static_cast<msgTypEnum>(message.msgtype())) {
+    case msgTypEnum::login:
       return enter(from, message);
-    case Move:
+    case msgTypEnum::move:
       return move(from, message);
-    case Leave:
+    case msgTypEnum::update:
       return leave(from, message);
     default:
       spdlog::info("connection {}: message of type {} ignored", from, message.msgtype());
@@ -61,8 +57,7 @@ std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message
   const std::string& map = message.map();
   // The presence list is JSON, which carries nothing but well-formed UTF-8.
   const auto points = Utf8::decode(nickName);
-  if (nickName.empty() || !points || points->size() > NickName::kMaxLength ||
-      (map != kMainCity && map != kRealm)) {
+  if (nickName.empty() || !points || points->size() > NickName::kMaxLength || !mapOf(map)) {
     spdlog::error("connection {}: entering refused, nickname \"{:.64}\" ({} bytes) world \"{}\"",
                   from, nickName, nickName.size(), map);
     return {};
@@ -79,9 +74,10 @@ std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message
   }
   Player& player = players[from];
   std::vector<Outgoing> out;
-  if (player.map == kRealm && map != kRealm) {
+  if (player.map == mapName(mapEnum::灵界) && map != mapName(mapEnum::灵界)) {
     // The realm's players drop the figure of one who went back to the main city.
-    Outgoing farewell{inRealmBut(from), frameOf(Leave, kRealm, player.nickName)};
+    Outgoing farewell{inRealmBut(from),
+                      frameOf(msgTypEnum::update, mapName(mapEnum::灵界), player.nickName)};
     if (!farewell.to.empty()) {
       out.push_back(std::move(farewell));
     }
@@ -137,7 +133,7 @@ std::vector<WorldRoom::Outgoing> WorldRoom::depart(Connection id) {
   }
   Player& player = found->second;
   spdlog::info("connection {}: {} left {}", id, player.nickName, player.map);
-  Outgoing notice{everyoneBut(id), frameOf(Leave, player.map, player.nickName)};
+  Outgoing notice{everyoneBut(id), frameOf(msgTypEnum::update, player.map, player.nickName)};
   holders.erase(player.nickName);
   player.nickName.clear();
   player.map.clear();
@@ -160,7 +156,7 @@ std::vector<WorldRoom::Connection> WorldRoom::everyoneBut(Connection id) const {
 std::vector<WorldRoom::Connection> WorldRoom::inRealmBut(Connection id) const {
   std::vector<Connection> to;
   for (const auto& [other, player] : players) {
-    if (other != id && player.map == kRealm) {
+    if (other != id && player.map == mapName(mapEnum::灵界)) {
       to.push_back(other);
     }
   }
@@ -168,7 +164,7 @@ std::vector<WorldRoom::Connection> WorldRoom::inRealmBut(Connection id) const {
 }
 
 std::shared_ptr<const std::string> WorldRoom::presenceFrame() const {
-  return frameOf(Enter, "", presenceList());
+  return frameOf(msgTypEnum::login, "", presenceList());
 }
 
 std::string WorldRoom::presenceList() const {

@@ -15,6 +15,7 @@
 #include "common/Asio.h"
 #include "common/IoThreads.h"
 #include "protocol/WorldFraming.h"
+#include "protocol/msgTypEnum.h"
 #include "world/ConnectionLimits.h"
 #include "world/GameServerLink.h"
 #include "world/PresenceSchedule.h"
@@ -237,7 +238,6 @@ class Session : public std::enable_shared_from_this<Session> {
   // in time is closed.
   static constexpr std::size_t kHeldFrames = 16;
   static constexpr std::size_t kHeldBytes = 16 * 1024;
-  static constexpr std::int32_t kTokenType = 4;
 
   void awaitToken() {
     deadline_.expires_after(hub_.settings.authTimeout);
@@ -251,7 +251,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // False when the connection was closed.
   bool authenticate(Message message) {
-    if (message.msgtype() == kTokenType && !asked_) {
+    if (static_cast<msgTypEnum>(message.msgtype()) == msgTypEnum::lobby && !asked_) {
       asked_ = true;
       hub_.identify(message.msg(), [self = shared_from_this()](std::string nickName) {
         asio::post(self->strand_,

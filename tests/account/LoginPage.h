@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "account/GameScene.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
+#include "support/GameScene.h"
 
 // The shipped layout over the real game server, with the login page's own steps.
 class LoginPage : public GameScene {

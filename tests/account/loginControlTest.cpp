@@ -205,6 +205,8 @@ TEST_F(LoginControlTest, ASecondRefusalStandsItsWholeTimeFromItsOwnMoment) {
 }
 
 TEST_F(LoginControlTest, FailedCallsShowTheFailuresMessage) {
+  expectLogError("/register failed: no reply");
+  expectLogError("/login failed: no reply");
   firstFrame();
   // Nothing answers on the discard port.
   global::url = "http://127.0.0.1:9";

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "app/ScriptedPlay.h"
-#include "app/ServerProgram.h"
+#include "support/ScopedServer.h"
+#include "support/ScriptedPlay.h"
 
 namespace {
 
 using LoginScript = ScriptedPlay;
 
 TEST_F(LoginScript, PlayerRegistersCreatesACharacterAndIsRememberedNextTime) {
-  ServerProgram server(folder_);
+  ScopedServer server(program());
   ASSERT_FALSE(server.url().empty());
 
   // The first frame starts the page, which wires its buttons.

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "account/GameScene.h"
 #include "account/rolePageControl.h"
 #include "core/FieldTable.h"
 #include "data/loadJson.h"
+#include "support/GameScene.h"
 #include "ui/uiControl.h"
 
 namespace {

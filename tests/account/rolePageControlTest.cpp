@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "account/GameScene.h"
 #include "core/RecordJson.h"
 #include "data/Xtzz.h"
 #include "data/loadJson.h"
@@ -18,6 +17,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
+#include "support/GameScene.h"
 #include "ui/uiControl.h"
 
 namespace {
@@ -355,6 +355,7 @@ TEST_F(rolePageControlTest, ARefusalShowsTheServersMessageAndStaysForAnotherTry)
 }
 
 TEST_F(rolePageControlTest, ATransportFailureHidesTheOverlayAndShowsTheFailure) {
+  expectLogError("/system/user/editGame failed: no reply");
   signInFresh("offline");
   open();
   // Nothing listens on port 1 of loopback.

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "adventure/FightLines.h"
-#include "app/AdLines.h"
-#include "app/ScriptedPlay.h"
-#include "app/ServerProgram.h"
+#include "support/AdLines.h"
+#include "support/ScopedServer.h"
+#include "support/ScriptedPlay.h"
 
 namespace {
 
 class AdsScript : public ScriptedPlay, public AdLines {};
 
 TEST_F(AdsScript, PlayerWatchesTheRegistrationRollAndSpiritEnergyAdsToTheEnd) {
-  ServerProgram server(folder_, {});
+  ScopedServer server(program());
   ASSERT_FALSE(server.url().empty());
   ASSERT_EQ(play(server.url(),
                  "wait 0.1\n"
@@ -59,7 +59,7 @@ TEST_F(AdsScript, PlayerWatchesTheRegistrationRollAndSpiritEnergyAdsToTheEnd) {
 // With no ad to be had, the registration notice still closes, mask and all, and the player
 // registers and logs in.
 TEST_F(AdsScript, AFailingLoadShowsItsNoticeAndTheNoticeClosesWithoutAReward) {
-  ServerProgram server(folder_, {});
+  ScopedServer server(program());
   ASSERT_FALSE(server.url().empty());
   ASSERT_EQ(play(server.url(),
                  "wait 0.1\n"
@@ -86,7 +86,7 @@ TEST_F(AdsScript, AFailingLoadShowsItsNoticeAndTheNoticeClosesWithoutAReward) {
 // A player dies in battle and is revived by the death dialog's ad; dies again and leaves; on
 // the next login the home page's death notice offers the ad that restores the character.
 TEST_F(AdsScript, PlayerIsRevivedInBattleAndAgainAtTheNextLogin) {
-  ServerProgram server(folder_, {});
+  ScopedServer server(program());
   ASSERT_FALSE(server.url().empty());
   const std::string death = FightLines::death();
   ASSERT_EQ(play(server.url(),

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "account/GameScene.h"
 #include "account/rolePageControl.h"
-#include "ads/AdScene.h"
 #include "adventure/attackControl.h"
 #include "adventure/battleScene.h"
 #include "api/ResultUserData.h"
@@ -20,6 +18,8 @@
 #include "data/loadJson.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
+#include "support/GameScene.h"
+#include "support/VideoAds.h"
 #include "ui/tooltip.h"
 #include "ui/uiControl.h"
 
@@ -39,27 +39,37 @@ constexpr std::string_view kPrompt = "Canvas/通用信息组件/看广告";
 constexpr std::string_view kPromptWatch = "Canvas/通用信息组件/看广告/感悟";
 constexpr std::string_view kNotice = "Canvas/通用信息组件/通用提示框";
 constexpr std::string_view kNoticeButton = "Canvas/通用信息组件/通用提示框/按钮";
+constexpr std::string_view kClose = VideoAds::kClose;
+constexpr std::string_view kSuccess = VideoAds::kSuccess;
+constexpr std::string_view kMask = VideoAds::kMask;
 
 std::string rewardText(int minutes, int grant) {
   return "获得" + std::to_string(minutes) + "分钟灵气。约为:" + std::to_string(grant) + "灵气";
 }
 
 // The spirit-energy kind on the main page of a freshly created character.
-class SpiritEnergyAd : public AdScene<mainPageTest> {};
+class SpiritEnergyAd : public mainPageTest {
+ protected:
+  void beforeStart() override {
+    mainPageTest::beforeStart();
+    video.speedUp();
+  }
+  VideoAds video{*this};
+};
 
 TEST_F(SpiritEnergyAd, TheFirstTapLoadsALaterTapShowsAndTheRewardFollowsTheLastTap) {
   enter("ads-first-tap", 100);
   广告::Instance().播放广告("看广告");
   EXPECT_TRUE(active(kSuccess));
   EXPECT_EQ(text(kSuccess), 广告::loadingNotice);
-  EXPECT_EQ(ads().panel(), nullptr);
+  EXPECT_EQ(video.provider().panel(), nullptr);
   EXPECT_EQ(global::watchAdType, "看广告");
-  ASSERT_TRUE(pumpUntil([this] { return ready(); }));
+  ASSERT_TRUE(pumpUntil([this] { return video.ready(); }));
 
   tap(kSpiritControl);
-  ASSERT_NE(ads().panel(), nullptr);
+  ASSERT_NE(video.provider().panel(), nullptr);
   EXPECT_EQ(global::watchAdType, "灵气");
-  playThrough();
+  video.playThrough();
 
   const PersonData server = gameInfo().user;
   EXPECT_EQ(server.adTimes, 9);
@@ -128,7 +138,7 @@ TEST_F(SpiritEnergyAd, WithTheDailyLimitReachedTheServerGivesNothing) {
     ASSERT_EQ(post<ResultUserData>("/system/user/adRecord", person).code, 200) << i;
   }
   const int serverExp = gameInfo().user.hasExp;
-  watch(kSpiritControl);
+  video.watch(kSpiritControl);
   EXPECT_EQ(localExp(), 100);
   EXPECT_FALSE(active(kRewardNotice));
   EXPECT_EQ(text(kHomeCounter), "限制10次观看");
@@ -156,7 +166,7 @@ TEST_F(SpiritEnergyAd, OpeningTheMainPageShowsTheDaysAllowanceInBothCounters) {
 
 TEST_F(SpiritEnergyAd, AVideoClosedBeforeItsEndGrantsNothing) {
   enter("ads-closed-early", 100);
-  startVideo(kSpiritControl);
+  video.startVideo(kSpiritControl);
   engine().step(0.3f);
   tap(kClose);
   ASSERT_TRUE(settleAll());
@@ -164,27 +174,35 @@ TEST_F(SpiritEnergyAd, AVideoClosedBeforeItsEndGrantsNothing) {
     engine().step(0.02f);
   }
   ASSERT_TRUE(settleAll());
-  EXPECT_EQ(ads().panel(), nullptr);
+  EXPECT_EQ(video.provider().panel(), nullptr);
   EXPECT_EQ(localExp(), 100);
   EXPECT_FALSE(active(kRewardNotice));
   EXPECT_EQ(gameInfo().user.adTimes, 10);
 }
 
 TEST_F(SpiritEnergyAd, AFailedLoadShowsItsNoticeAndNoVideo) {
-  engine::AdSettings failing = ads().settings();
+  expectLogError("广告: load failed for rewarded-video");
+  engine::AdSettings failing = video.provider().settings();
   failing.loadsFail = true;
-  ads().setSettings(failing);
+  video.provider().setSettings(failing);
   enter("ads-load-fails", 100);
   tap(kSpiritControl);
   ASSERT_TRUE(pumpUntil([this] { return active(kError); }));
   EXPECT_EQ(text(kError), 广告::loadFailedNotice);
   tap(kSpiritControl);
-  EXPECT_EQ(ads().panel(), nullptr);
+  EXPECT_EQ(video.provider().panel(), nullptr);
   EXPECT_EQ(localExp(), 100);
 }
 
 // The death dialog of the battle page.
-class ReviveAd : public AdScene<battleScene> {};
+class ReviveAd : public battleScene {
+ protected:
+  void beforeStart() override {
+    battleScene::beforeStart();
+    video.speedUp();
+  }
+  VideoAds video{*this};
+};
 
 TEST_F(ReviveAd, DieClosesTheDeathDialogResumesTheBattleAndRevivesOnTheServer) {
   const PersonData person = createCharacter("ads-die", "青玄");
@@ -198,7 +216,7 @@ TEST_F(ReviveAd, DieClosesTheDeathDialogResumesTheBattleAndRevivesOnTheServer) {
   tooltip::Instance().openCheckFrame("道友不敌");
   ASSERT_TRUE(active(kDeathDialog));
 
-  watch(kRevive);
+  video.watch(kRevive);
   EXPECT_FALSE(active(kDeathDialog));
   EXPECT_FALSE(page().dieCheck);
   EXPECT_TRUE(page().checkwin);
@@ -207,17 +225,20 @@ TEST_F(ReviveAd, DieClosesTheDeathDialogResumesTheBattleAndRevivesOnTheServer) {
 }
 
 // Kinds whose dialogs open over any page.
-class NoticeAd : public AdScene<GameScene> {
+class NoticeAd : public GameScene {
  protected:
   void SetUp() override {
     rolePageControl::randomCount = 0;
-    AdScene<GameScene>::SetUp();
+    GameScene::SetUp();
     engine().step(0.02f);
   }
+  void beforeStart() override { video.speedUp(); }
   void TearDown() override {
     rolePageControl::randomCount = 0;
-    AdScene<GameScene>::TearDown();
+    GameScene::TearDown();
   }
+
+  VideoAds video{*this};
 };
 
 TEST_F(NoticeAd, HomeEnlightenmentRevivesTheFallenAndOpensTheMainPage) {
@@ -227,7 +248,7 @@ TEST_F(NoticeAd, HomeEnlightenmentRevivesTheFallenAndOpensTheMainPage) {
   loadJson::Instance().userData = person;
   object(kHomeDeath).setActive(true);
 
-  watch(kHomeRevive);
+  video.watch(kHomeRevive);
   EXPECT_FALSE(active(kHomeDeath));
   EXPECT_TRUE(active("Canvas/主页"));
   EXPECT_EQ(gameInfo().user.registerFinish, "1");
@@ -243,7 +264,7 @@ TEST_F(NoticeAd, TheCreationPromptsAdGivesThreeMoreRolls) {
   tap(kRollAgain);
   ASSERT_TRUE(active(kPrompt));
 
-  watch(kPromptWatch);
+  video.watch(kPromptWatch);
   EXPECT_FALSE(active(kPrompt));
   EXPECT_FALSE(active(kMask));
   EXPECT_EQ(rolePageControl::randomCount, 0);
@@ -264,14 +285,14 @@ TEST_F(NoticeAd, TheRegistrationNoticeStaysUntilItsAdIsWatched) {
             "多号，一人便是一个宗门。");
   EXPECT_EQ(text(std::string(kNoticeButton) + "/label"), "感悟天道");
 
-  startVideo(kNoticeButton);
+  video.startVideo(kNoticeButton);
   engine().step(0.3f);
   tap(kClose);
   engine().step(0.02f);
   EXPECT_TRUE(active(kNotice));
   EXPECT_TRUE(active(kMask));
 
-  watch(kNoticeButton);
+  video.watch(kNoticeButton);
   EXPECT_FALSE(active(kNotice));
   EXPECT_FALSE(active(kMask));
 }

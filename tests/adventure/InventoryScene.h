@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "account/GameScene.h"
 #include "adventure/inventroyControl.h"
 #include "api/Result.h"
 #include "api/ResultItemData.h"
@@ -19,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
+#include "support/GameScene.h"
 #include "ui/uiControl.h"
 
 // The inventory page of the shipped layout over the real game server: a character whose

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adventure/AdventureScript.h"
+#include "adventure/BesideClient.h"
 #include "adventure/FightLines.h"
 #include "api/InfoResult.h"
 #include "api/ResultItemData.h"
@@ -16,11 +16,12 @@
 #include "data/PersonData.h"
 #include "data/itemData.h"
 #include "platform/Files.h"
+#include "support/ScriptedPlay.h"
 
 // One player's scripted fights on map 1 for loot, with the account reached from beside. Every
 // client run gets clientFlags_ besides its own and plays arrival_ whenever it reaches the main
 // page.
-class LootScript : public AdventureScript, public FightLines {
+class LootScript : public ScriptedPlay, public FightLines {
  protected:
   // What the fights brought: the items held, the one to equip (the most vitality) and another
   // to sell.
@@ -54,9 +55,9 @@ class LootScript : public AdventureScript, public FightLines {
                     11),
               0)
         << output();
-    signInBeside(url, name_, password_);
+    beside_.signIn(url, name_, password_);
     for (int round = 0; round < 12; ++round) {
-      loot.items = call<ResultItemData>("/system/my/searchItemById", PersonData{}).data;
+      loot.items = beside_.call<ResultItemData>("/system/my/searchItemById", PersonData{}).data;
       const bool vitality = std::any_of(loot.items.begin(), loot.items.end(),
                                         [](const itemData& item) { return item.hp > 0; });
       if (loot.items.size() >= 2 && vitality) {
@@ -78,7 +79,7 @@ class LootScript : public AdventureScript, public FightLines {
   // In one run: the battle's fighter without the loot, the equip and the sale, and the next
   // battle's fighter carrying the equipped vitality.
   void equipAndSellLoot(const std::string& url, const Loot& loot) {
-    const int base = get<InfoResult>("/getGameInfo").user.hp;
+    const int base = beside_.get<InfoResult>("/getGameInfo").user.hp;
     ASSERT_GT(base, 0);
     const itemData& worn = loot.items[loot.equipped];
     ASSERT_EQ(fight(url,
@@ -95,7 +96,7 @@ class LootScript : public AdventureScript, public FightLines {
   // The server holds the rest with the equipped item marked, and the save file the balance.
   void expectKept(const Loot& loot) {
     const std::vector<itemData> left =
-        call<ResultItemData>("/system/my/searchItemById", PersonData{}).data;
+        beside_.call<ResultItemData>("/system/my/searchItemById", PersonData{}).data;
     ASSERT_EQ(left.size(), loot.items.size() - 1);
     const int worn = loot.items[loot.equipped].id;
     const auto kept = std::find_if(left.begin(), left.end(),
@@ -117,4 +118,5 @@ class LootScript : public AdventureScript, public FightLines {
   const std::string nickName_ = "云游子";
   std::string clientFlags_;
   std::string arrival_;
+  BesideClient beside_;
 };

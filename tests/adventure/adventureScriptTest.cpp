@@ -4,10 +4,10 @@
 
 #include "adventure/LootScript.h"
 #include "api/InfoResult.h"
-#include "app/ServerProgram.h"
 #include "core/RecordJson.h"
 #include "data/BaseData.h"
 #include "platform/Files.h"
+#include "support/ScopedServer.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using AdventureSession = LootScript;
 // A player fights on map 1 until items drop, equips the one with the most vitality, sees it in
 // the next battle's health, and sells another; the server and the save file agree.
 TEST_F(AdventureSession, PlayerFightsForLootEquipsItAndSellsAnother) {
-  ServerProgram server(folder_);
+  ScopedServer server(program());
   ASSERT_FALSE(server.url().empty());
   Loot loot;
   ASSERT_NO_FATAL_FAILURE(fightForLoot(server.url(), loot));
@@ -28,7 +28,7 @@ TEST_F(AdventureSession, PlayerFightsForLootEquipsItAndSellsAnother) {
 // deeper, the save file records the deepest, and sooner or later a fall ends in death with the
 // death dialog and the fallen mark on the server.
 TEST_F(AdventureSession, PlayerPicksAMapDescendsTheFloorsAndDies) {
-  ServerProgram server(folder_);
+  ScopedServer server(program());
   ASSERT_FALSE(server.url().empty());
   ASSERT_EQ(play(server.url(),
                  newPlayer(name_, password_, nickName_, kTimeout) + openBattle(kTimeout) +
@@ -46,8 +46,8 @@ TEST_F(AdventureSession, PlayerPicksAMapDescendsTheFloorsAndDies) {
             0)
       << output();
 
-  signInBeside(server.url(), name_, password_);
-  EXPECT_EQ(get<InfoResult>("/getGameInfo").user.registerFinish, "0");
+  beside_.signIn(server.url(), name_, password_);
+  EXPECT_EQ(beside_.get<InfoResult>("/getGameInfo").user.registerFinish, "0");
   const auto save = engine::Files::readText(folder_ / "data" / "baseDataa03.json");
   ASSERT_TRUE(save);
   const auto record = RecordJson::fromText<BaseData>(*save);

@@ -12,7 +12,6 @@
 #include "api/Result.h"
 #include "api/ResultItemData.h"
 #include "api/apiControl.h"
-#include "cultivation/TimedServerScene.h"
 #include "data/MonsterData.h"
 #include "data/itemData.h"
 #include "data/loadJson.h"
@@ -105,7 +104,10 @@ TEST_F(attackControlTest, TheFighterCarriesTheBonusOfEveryEquippedItem) {
 }
 
 // The battle page over the server whose answers a test can hold back.
-using attackControlHeldTest = TimedServerScene;
+class attackControlHeldTest : public GameScene {
+ protected:
+  attackControlHeldTest() : GameScene(Clock::test) {}
+};
 
 TEST_F(attackControlHeldTest, LeavingAndComingBackBeforeTheItemsAnswerCountsTheEquipmentOnce) {
   constexpr std::string_view kPlayerHealth = "Canvas/历练/playerPanel/player/血条/数值";
@@ -141,6 +143,8 @@ TEST_F(attackControlHeldTest, LeavingAndComingBackBeforeTheItemsAnswerCountsTheE
 }
 
 TEST_F(attackControlTest, AFailedItemQueryLoadsNoBattleButUnblocksThePage) {
+  expectLogError("/system/my/searchItemById failed: no reply");
+  expectLogError("attackControl: the item query failed: 无法连接服务器");
   apiControl::Instance().searchItemById.uri = "http://127.0.0.1:1/system/my/searchItemById";
   loadJson::Instance().userData = character();
   engine().step(0.02f);
@@ -413,6 +417,7 @@ TEST_F(attackControlTest, TheAutoAdvanceSwitchIsReadAtTheFirstStartAndFollowedAf
 // Revival from the home page's death notice can reach the controller before the battle page
 // ever opened; the page must neither destroy itself then nor stay unreachable.
 TEST_F(attackControlTest, AControllerMadeBeforeThePageFirstOpenedGivesWayToThePages) {
+  expectLogError("attackControl: no auto-advance switch named \"Toggle\" on the page");
   attackControl& early = attackControl::Instance();
   EXPECT_NE(&early, &page());
   open(character());

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "account/GameScene.h"
 #include "adventure/attackControl.h"
 #include "data/EnemyData.h"
 #include "data/PersonData.h"
 #include "data/loadJson.h"
 #include "platform/Random.h"
 #include "platform/widgets/Text.h"
+#include "support/GameScene.h"
 #include "ui/uiControl.h"
 
 // The battle page of the shipped layout over the real game server. Tests stage the fight they

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ScopedEngine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/widgets/GridLayoutGroup.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

@@ -3,35 +3,39 @@
 
 #include <gtest/gtest.h>
 
-#include "adventure/AdventureScript.h"
+#include "adventure/BesideClient.h"
 #include "api/Result.h"
 #include "api/ResultItemData.h"
-#include "app/ServerProgram.h"
 #include "core/RecordJson.h"
 #include "data/BaseData.h"
 #include "data/PersonData.h"
 #include "data/itemData.h"
 #include "platform/Files.h"
+#include "support/ScopedServer.h"
+#include "support/ScriptedPlay.h"
 
 namespace {
 
-using InventoryScript = AdventureScript;
+class InventoryScript : public ScriptedPlay {
+ protected:
+  BesideClient beside_;
+};
 
 TEST_F(InventoryScript, PlayerEquipsAnItemThenSellsIt) {
-  ServerProgram server(folder_);
+  ScopedServer server(program());
   ASSERT_FALSE(server.url().empty());
   const std::string login = logIn("qingyun", "qingfeng7");
   ASSERT_EQ(play(server.url(), newPlayer("qingyun", "qingfeng7", "青云子") + "quit\n"), 0)
       << output();
 
-  signInBeside(server.url(), "qingyun", "qingfeng7");
+  beside_.signIn(server.url(), "qingyun", "qingfeng7");
   for (const char* name : {"新手试练第1层\n青竹剑", "新手试练第2层\n青竹剑"}) {
     itemData sword;
     sword.itemId = "30101";
     sword.name = name;
     sword.dc1 = 1;
     sword.dc2 = 3;
-    ASSERT_EQ(call<Result>("/system/my/insertItem", sword).code, 200);
+    ASSERT_EQ(beside_.call<Result>("/system/my/insertItem", sword).code, 200);
   }
 
   ASSERT_EQ(
@@ -59,7 +63,7 @@ TEST_F(InventoryScript, PlayerEquipsAnItemThenSellsIt) {
       << output();
 
   const std::vector<itemData> left =
-      call<ResultItemData>("/system/my/searchItemById", PersonData{}).data;
+      beside_.call<ResultItemData>("/system/my/searchItemById", PersonData{}).data;
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].name, "新手试练第2层\n青竹剑");
   EXPECT_EQ(left[0].equip, "0");

@@ -281,6 +281,8 @@ TEST_F(inventroyControlTest, CellsAreAFifthOfThePageLessTheHorizontalSpacing) {
 }
 
 TEST_F(inventroyControlTest, AFailedQueryTakesTheOverlayAwayAndKeepsTheTiles) {
+  expectLogError("/system/my/searchItemById failed: no reply");
+  expectLogError("inventroyControl: the item query failed: 无法连接服务器");
   own("bag-failed", {sword});
   open();
   uiControl::Instance().jumpPage("主页");

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ScopedEngine.h"
 #include "data/itemData.h"
 #include "data/mapData.h"
 #include "platform/Random.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "ApiServerTest.h"
 #include "api/InfoResult.h"
 #include "api/Rank.h"
 #include "api/ResultData.h"
 #include "core/global.h"
+#include "support/ServerEngine.h"
 
 namespace {
 
-using ApiClientTest = ApiServerTest;
+class ApiClientTest : public ::testing::Test, public ServerEngine {};
 
 TEST_F(ApiClientTest, ErrorStatusesReachOnlyTheFailureHandler) {
   signIn("status");

@@ -93,6 +93,8 @@ class LoginFailureWords : public LoginPage {
 };
 
 TEST_F(LoginFailureWords, EveryTransportFailureIsToldInTheGamesWordsAndLoggedInDetail) {
+  expectLogError("/register failed: no reply");
+  expectLogError("/login failed: no reply");
   firstFrame();
   const engine::HttpSettings usual = http().settings();
   engine::HttpSettings impatient = usual;
@@ -136,6 +138,7 @@ TEST_F(LoginFailureWords, EveryTransportFailureIsToldInTheGamesWordsAndLoggedInD
 
 // The game info that decides the next page, from a server that writes some fields otherwise.
 TEST_F(LoginFailureWords, AGameInfoReplyIsReadForWhatTheLoginUsesAndOtherwiseSaysSo) {
+  expectLogError("unreadable reply from");
   const struct {
     const char* what;
     std::string user;

@@ -16,8 +16,8 @@
 #include "api/ResultData.h"
 #include "api/ResultItemData.h"
 #include "api/ResultUserData.h"
-#include "core/ScopedEngine.h"
 #include "platform/Log.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "ApiServerTest.h"
 #include "api/Rank.h"
 #include "api/ResultData.h"
 #include "api/ResultItemData.h"
@@ -18,10 +17,11 @@
 #include "data/loadJson.h"
 #include "data/updateExp.h"
 #include "platform/Files.h"
+#include "support/ServerEngine.h"
 
 namespace {
 
-using apiControlTest = ApiServerTest;
+class apiControlTest : public ::testing::Test, public ServerEngine {};
 
 TEST(apiControl, PreparesTheSharedDescriptionsOnceWithTheirInitialBodies) {
   const std::string saved = global::url;

@@ -6,8 +6,8 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "app/ScriptedPlay.h"
-#include "app/ServerProgram.h"
+#include "support/ScopedServer.h"
+#include "support/ScriptedPlay.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool inkIn(const std::string& file, SDL_Rect rect, Color ink) {
 class AdCountersShot : public ScriptedPlay {};
 
 TEST_F(AdCountersShot, TheMainPageShowsTheDailyAllowanceAndTheOriginCount) {
-  ServerProgram server(folder_);
+  ScopedServer server(program());
   ASSERT_FALSE(server.url().empty());
   const std::string shot = (folder_ / "home.png").string();
   // The success banner of the character's creation is gone after its 2.5 s.

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "account/rolePageControl.h"
-#include "ads/AdScene.h"
 #include "adventure/attackControl.h"
 #include "api/Result.h"
 #include "core/global.h"
-#include "cultivation/TimedServerScene.h"
 #include "data/loadJson.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
@@ -19,6 +17,8 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/Toggle.h"
+#include "support/GameScene.h"
+#include "support/VideoAds.h"
 
 namespace {
 
@@ -29,11 +29,13 @@ constexpr std::string_view kPassword = "secret-1";
 
 // The shipped layout over the real game server, driven by taps at screen points that go
 // through the engine's hit test as a finger's do.
-class DialogTaps : public AdScene<TimedServerScene> {
+class DialogTaps : public GameScene {
  protected:
+  DialogTaps() : GameScene(Clock::test) {}
+
   void SetUp() override {
     rolePageControl::randomCount = 0;
-    AdScene<TimedServerScene>::SetUp();
+    GameScene::SetUp();
     engine().step(0.02f);
   }
   void TearDown() override {
@@ -41,8 +43,9 @@ class DialogTaps : public AdScene<TimedServerScene> {
       repliesHeld.unlock();
     }
     rolePageControl::randomCount = 0;
-    AdScene<TimedServerScene>::TearDown();
+    GameScene::TearDown();
   }
+  void beforeStart() override { video.speedUp(); }
 
   // A press and a release at a reference point, in frames that take no game time, so that
   // nothing on the screen moves on its own between two taps.
@@ -70,6 +73,7 @@ class DialogTaps : public AdScene<TimedServerScene> {
 
   // Held while the server must not answer.
   std::unique_lock<std::mutex> repliesHeld{replyGate, std::defer_lock};
+  VideoAds video{*this};
 
   // What a tap could change: which objects show, the toggles, texts, fields and bars.
   std::string screenState() {
@@ -168,6 +172,7 @@ class DialogTaps : public AdScene<TimedServerScene> {
   }
 
   void openLoginFailure() {
+    expectLogError("/login failed: no reply");
     global::url = "http://127.0.0.1:1";
     logInAs("dialogs-unreachable");
     ASSERT_TRUE(pumpUntil([this] { return active("Canvas/登入/error"); }));
@@ -205,7 +210,7 @@ class DialogTaps : public AdScene<TimedServerScene> {
 
   void openSpiritReward() {
     openMainPage("dialogs-spirit");
-    watch("Canvas/主页/中/灵气广告");
+    video.watch("Canvas/主页/中/灵气广告");
   }
 
   void openBattle(const std::string& account) {

@@ -13,10 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ChildProgram.h"
-#include "app/PlayerLines.h"
-#include "app/ServerProgram.h"
-#include "world/WorldProgram.h"
+#include "support/ChildProgram.h"
+#include "support/PlayerLines.h"
+#include "support/ScopedServer.h"
+#include "support/TempFolder.h"
+#include "support/WorldProgram.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ std::string readAll(const std::filesystem::path& file) {
 // Runs the lingqi program as a child process with the script on its standard input.
 class HeadlessProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("lingqi-program-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_ / "data");
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { std::filesystem::create_directories(folder_ / "data"); }
 
   Finished run(const std::string& arguments, const std::string& script = "") {
     std::ofstream(folder_ / "script") << script;
@@ -60,7 +54,7 @@ class HeadlessProgram : public ::testing::Test {
            "' --data '" + (folder_ / "data").string() + "' --seed 7 --speed 100";
   }
 
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-program"};
 };
 
 TEST_F(HeadlessProgram, PassingScriptExitsZeroWithTheDump) {
@@ -162,7 +156,7 @@ TEST_F(HeadlessProgram, ASignalStopsAScriptWaitingOnStandardInput) {
 }
 
 TEST_F(HeadlessProgram, TheTerminalShowsOnlyErrorsUnlessVerboseAndTheLogFileHasEveryLine) {
-  ServerProgram server(folder_);
+  ScopedServer server(ScopedServer::Program{folder_, {}});
   ASSERT_FALSE(server.url().empty());
   WorldProgram world({"--game-server", server.url()});
   ASSERT_NE(world.port(), 0) << world.firstLine();
@@ -200,7 +194,7 @@ TEST_F(HeadlessProgram, TheTerminalShowsOnlyErrorsUnlessVerboseAndTheLogFileHasE
 }
 
 TEST_F(HeadlessProgram, AServerUrlEndingInSlashesReachesTheSameRoutes) {
-  ServerProgram server(folder_);
+  ScopedServer server(ScopedServer::Program{folder_, {}});
   ASSERT_FALSE(server.url().empty());
   const struct {
     std::string ending;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
-#include "core/ScopedEngine.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/LayoutLoader.h"
 #include "platform/sdl/OffscreenRenderer.h"
@@ -17,6 +16,7 @@
 #include "platform/sdl/TextLayout.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

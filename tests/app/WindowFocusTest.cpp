@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
-#include "core/ScopedEngine.h"
 #include "core/global.h"
 #include "data/loadJson.h"
 #include "platform/ComponentRegistry.h"
@@ -13,6 +12,7 @@
 #include "platform/sdl/EventRouter.h"
 #include "platform/widgets/Text.h"
 #include "realtime/NettyService.h"
+#include "support/ScopedEngine.h"
 #include "ui/uiControl.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "ScopedEngine.h"
 #include "platform/Log.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

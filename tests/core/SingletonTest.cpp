@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScopedEngine.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

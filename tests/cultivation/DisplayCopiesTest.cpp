@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/FieldTable.h"
-#include "cultivation/TimedServerScene.h"
 #include "cultivation/mainControl.h"
 #include "cultivation/mainPageTest.h"
 #include "cultivation/roleCheck.h"
+#include "support/GameScene.h"
 #include "ui/uiControl.h"
 
 namespace {
@@ -49,7 +49,10 @@ TEST_F(mainControlCopies, FollowEveryLineAndNumberTheMainPageShows) {
   expectCopiesMatch();
 }
 
-class roleCheckCopies : public TimedServerScene {};
+class roleCheckCopies : public GameScene {
+ protected:
+  roleCheckCopies() : GameScene(Clock::test) {}
+};
 
 TEST_F(roleCheckCopies, FollowEveryLineAndNumberTheSheetShows) {
   createCharacter("copies-inner", "青玄");

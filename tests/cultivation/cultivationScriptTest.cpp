@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/ScriptedPlay.h"
-#include "app/ServerProgram.h"
+#include "support/ScopedServer.h"
+#include "support/ScriptedPlay.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ using CultivationScript = ScriptedPlay;
 // Game time runs ten times faster than the wall clock, so the server credits a tick every
 // 0.4 s of its own time instead of every 5 s.
 TEST_F(CultivationScript, PlayerCultivatesBreaksThroughSpendsThePointsAndLooksAtTheRankings) {
-  ServerProgram server(folder_, {"--tick-seconds", "0.4", "--tick-tolerance", "0.05"});
+  ScopedServer server(program({"--tick-seconds", "0.4", "--tick-tolerance", "0.05"}));
   ASSERT_FALSE(server.url().empty());
 
   ASSERT_EQ(play(server.url(),
@@ -53,7 +53,7 @@ TEST_F(CultivationScript, PlayerCultivatesBreaksThroughSpendsThePointsAndLooksAt
 TEST_F(CultivationScript, PlayerReturningAfterTenMinutesIsShownTheOfflineEarnings) {
   const std::string login = logIn("qingyun", "qingfeng7");
   {
-    ServerProgram server(folder_, {"--tick-seconds", "0.4", "--tick-tolerance", "0.05"});
+    ScopedServer server(program({"--tick-seconds", "0.4", "--tick-tolerance", "0.05"}));
     ASSERT_FALSE(server.url().empty());
     ASSERT_EQ(play(server.url(),
                    newPlayer("qingyun", "qingfeng7", "青云子") +
@@ -66,7 +66,7 @@ TEST_F(CultivationScript, PlayerReturningAfterTenMinutesIsShownTheOfflineEarning
               0)
         << output();
   }
-  ServerProgram server(folder_, {"--clock-offset", "600"});
+  ScopedServer server(program({"--clock-offset", "600"}));
   ASSERT_FALSE(server.url().empty());
   ASSERT_EQ(
       play(server.url(), "wait 0.1\n" + login +

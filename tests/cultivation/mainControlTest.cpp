@@ -17,7 +17,6 @@
 
 #include "api/Result.h"
 #include "api/ResultUserData.h"
-#include "core/ScopedEngine.h"
 #include "cultivation/mainPageTest.h"
 #include "data/PersonData.h"
 #include "data/loadJson.h"
@@ -25,6 +24,7 @@
 #include "platform/LayoutLoader.h"
 #include "platform/Preferences.h"
 #include "platform/widgets/Slider.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 
@@ -85,32 +85,39 @@ TEST_F(mainControlTest, ARefusedTickUploadOpensTheLoginPage) {
   EXPECT_EQ(page().upExp.hasExp, 10);
 }
 
-TEST_F(mainControlTest, StoredEnergyShowsTheOfflinePanelBeforeAbsorbing) {
-  struct Case {
-    int hasExp;
-    bool panel;
-  };
-  for (const Case c : {Case{0, false}, Case{30, true}}) {
-    SCOPED_TRACE(c.hasExp);
-    TearDown();
-    SetUp();
-    becomeCharacter("main-start", c.hasExp);
-    {
-      // What the page does before any reply, however fast the server answers.
-      std::lock_guard held(replyGate);
-      openPage();
-      EXPECT_EQ(active(kOff), c.panel);
-      EXPECT_EQ(page().startFlag, !c.panel);
-    }
-    if (!c.panel) {
-      run(5.1f);
-      EXPECT_EQ(localExp(), 10);
-    }
-    // The offline reply lets absorption run.
-    ASSERT_TRUE(settleAll());
-    EXPECT_TRUE(page().startFlag);
+// A number the page starts from, and whether the offline panel then shows.
+struct OfflinePanelCase {
+  int value;
+  bool panel;
+};
+
+class mainControlStoredEnergy : public mainControlTest,
+                                public ::testing::WithParamInterface<OfflinePanelCase> {};
+
+TEST_P(mainControlStoredEnergy, ShowsTheOfflinePanelBeforeAbsorbing) {
+  const OfflinePanelCase c = GetParam();
+  becomeCharacter("main-start", c.value);
+  {
+    // What the page does before any reply, however fast the server answers.
+    std::lock_guard held(replyGate);
+    openPage();
+    EXPECT_EQ(active(kOff), c.panel);
+    EXPECT_EQ(page().startFlag, !c.panel);
   }
+  if (!c.panel) {
+    run(5.1f);
+    EXPECT_EQ(localExp(), 10);
+  }
+  // The offline reply lets absorption run.
+  ASSERT_TRUE(settleAll());
+  EXPECT_TRUE(page().startFlag);
 }
+
+INSTANTIATE_TEST_SUITE_P(HasExp, mainControlStoredEnergy,
+                         ::testing::Values(OfflinePanelCase{0, false}, OfflinePanelCase{30, true}),
+                         [](const ::testing::TestParamInfo<OfflinePanelCase>& info) {
+                           return "energy" + std::to_string(info.param.value);
+                         });
 
 TEST_F(mainControlTest, AbsorptionStopsAtTheLargestSpiritEnergy) {
   enter("main-cap");
@@ -184,27 +191,32 @@ TEST_F(mainControlTest, AtThePeakBreakthroughSendsNothingAndSaysSo) {
   EXPECT_TRUE(active(kError));
 }
 
-TEST_F(mainControlTest, ResumeShowsTheOfflinePanelOnlyAfterThreeMinutesAway) {
-  struct Case {
-    int awaySeconds;
-    bool panel;
-  };
-  // 170 and 200 seconds sit between multiples of 128, where a float store decided by chance.
-  for (const Case c : {Case{10, false}, Case{170, false}, Case{200, true}, Case{600, true}}) {
-    SCOPED_TRACE(c.awaySeconds);
-    TearDown();
-    SetUp();
-    enter("main-away");
-    engine().pause();
-    EXPECT_FALSE(page().startFlag);
-    EXPECT_FALSE(active(kOff));
-    engine().wallClock().advance(std::chrono::seconds(c.awaySeconds));
-    engine().resume();
-    EXPECT_EQ(active(kOff), c.panel);
-    EXPECT_EQ(page().startFlag, !c.panel);
-    ASSERT_TRUE(settleAll());
-  }
+class mainControlResume : public mainControlTest,
+                          public ::testing::WithParamInterface<OfflinePanelCase> {};
+
+TEST_P(mainControlResume, ShowsTheOfflinePanelOnlyAfterThreeMinutesAway) {
+  const OfflinePanelCase c = GetParam();
+  enter("main-away");
+  engine().pause();
+  EXPECT_FALSE(page().startFlag);
+  EXPECT_FALSE(active(kOff));
+  engine().wallClock().advance(std::chrono::seconds(c.value));
+  engine().resume();
+  EXPECT_EQ(active(kOff), c.panel);
+  EXPECT_EQ(page().startFlag, !c.panel);
+  ASSERT_TRUE(settleAll());
 }
+
+// Seconds away. 170 and 200 sit between multiples of 128, where a float store decided by
+// chance.
+INSTANTIATE_TEST_SUITE_P(SecondsAway, mainControlResume,
+                         ::testing::Values(OfflinePanelCase{10, false},
+                                           OfflinePanelCase{170, false},
+                                           OfflinePanelCase{200, true},
+                                           OfflinePanelCase{600, true}),
+                         [](const ::testing::TestParamInfo<OfflinePanelCase>& info) {
+                           return "away" + std::to_string(info.param.value);
+                         });
 
 TEST_F(mainControlTest, ResumeWithoutAStoredTimeShowsTheOfflinePanel) {
   enter("main-nokey");

@@ -5,16 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "cultivation/TimedServerScene.h"
 #include "cultivation/mainControl.h"
 #include "data/loadJson.h"
 #include "platform/GameObject.h"
+#include "support/GameScene.h"
 #include "ui/uiControl.h"
 
 // The main page over a game server whose clock follows the game time the test runs, so five
 // seconds of fixed steps are five seconds for the server too.
-class mainPageTest : public TimedServerScene {
+class mainPageTest : public GameScene {
  protected:
+  mainPageTest() : GameScene(Clock::test) {}
+
   static constexpr std::string_view kPage = "Canvas/主页";
   static constexpr std::string_view kOff = "Canvas/主页/off";
   static constexpr std::string_view kOffText = "Canvas/主页/off/面板/text";

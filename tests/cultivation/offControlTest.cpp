@@ -70,6 +70,7 @@ TEST_F(offControlTest, RefusalDropsTheAuthorisationAndShowsTheMainPage) {
 }
 
 TEST_F(offControlTest, TransportFailureShowsItsMessage) {
+  expectLogError("/system/user/offUpLine failed: no reply");
   enter("off-down");
   apiControl::Instance().offUpLine.uri = "http://127.0.0.1:1/system/user/offUpLine";
   page().startFlag = false;

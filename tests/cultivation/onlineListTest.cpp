@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Eventually.h"
 #include "core/EventDispatcher.h"
 #include "cultivation/mainControl.h"
 #include "cultivation/mainPageTest.h"
@@ -15,7 +14,8 @@
 #include "realtime/NettyService.h"
 #include "realtime/PersonInfo.h"
 #include "realtime/SocketClient.h"
-#include "realtime/WorldPeer.h"
+#include "support/Eventually.h"
+#include "support/WorldPeer.h"
 
 namespace {
 
@@ -176,6 +176,7 @@ class onlineListWithoutWorldTest : public mainPageTest {
 };
 
 TEST_F(onlineListWithoutWorldTest, TheFirstEntryTriesOnceAndEverySendReportsTheError) {
+  expectLogError("服务器未连接！");
   enter("online-no-world");
   SocketClient* connection = NettyService::Instance().mSocket.get();
   ASSERT_NE(connection, nullptr);

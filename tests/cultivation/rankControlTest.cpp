@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "account/GameScene.h"
 #include "api/ResultData.h"
 #include "data/PersonData.h"
 #include "data/loadJson.h"
 #include "platform/Color.h"
 #include "platform/Engine.h"
 #include "platform/widgets/Image.h"
+#include "support/GameScene.h"
 #include "ui/uiControl.h"
 
 namespace {
@@ -174,6 +174,8 @@ TEST_F(rankControlTest, OpeningShowsTheOwnLevelAndTheTabsSwitchViews) {
 }
 
 TEST_F(rankControlTest, ARefusedOrFailedQueryKeepsTheRowsAndHidesTheLoading) {
+  expectLogError("/system/user/rank failed: no reply");
+  expectLogError("rankControl: 无法连接服务器");
   createPlayers();
   open();
   http().setDefaultHeader("Authorization", "Bearer stale");

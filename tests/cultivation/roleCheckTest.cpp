@@ -9,9 +9,9 @@
 #include "api/Result.h"
 #include "api/ResultUserData.h"
 #include "core/Delegate.h"
-#include "cultivation/TimedServerScene.h"
 #include "data/loadJson.h"
 #include "data/updateExp.h"
+#include "support/GameScene.h"
 #include "ui/uiControl.h"
 
 namespace {
@@ -34,8 +34,10 @@ struct Redraws {
 
 // The inner view over a game server whose clock the test moves, so that a character can earn
 // a breakthrough and its points without waiting.
-class roleCheckTest : public TimedServerScene {
+class roleCheckTest : public GameScene {
  protected:
+  roleCheckTest() : GameScene(Clock::test) {}
+
   roleCheck& page() { return *object(kPage).getComponent<roleCheck>(); }
   void open() {
     uiControl::Instance().jumpPage("内视");
@@ -52,10 +54,12 @@ class roleCheckTest : public TimedServerScene {
     EXPECT_EQ(person.allowPoint, 5);
     return person;
   }
-  // The same on the plain server, whose clock cannot be moved: rewarded videos pay for the
-  // breakthrough.
-  PersonData plainCharacterWithPoints(const std::string& account) {
-    global::url = plainUrl;
+  // The same on a second server, on the system's clock and never held: rewarded videos pay
+  // for the breakthrough. Calls go to it from now on.
+  PersonData plainCharacterWithPoints(const ScopedServer& plain, const std::string& account) {
+    global::url = plain.url();
+    // A new player there: its calls do not queue behind the held ones of the first.
+    http().clearDefaultHeaders();
     createCharacter(account, "紫霄");
     Result up;
     for (int ad = 0; ad < 10 && up.code != 200; ++ad) {
@@ -121,6 +125,7 @@ TEST_F(roleCheckTest, RaisingSpendsPointsAndLoweringStopsAtTheOpeningValues) {
 }
 
 TEST_F(roleCheckTest, AControlNamingNoIntegerFieldChangesNothing) {
+  expectLogError("roleCheck: no integer field");
   characterWithPoints("inner-c");
   open();
   for (const char* field : {"nickName", "noSuchField", "currentHp", ""}) {
@@ -182,11 +187,12 @@ TEST_F(roleCheckTest, ALateReplyOfAnEarlierOpeningLeavesThePointsBeingSpent) {
   createCharacter("inner-late-a", "青玄");
   // The first opening asks the timed server, whose answer the test holds back until the
   // player has come back, been answered by the plain server and spent two points.
+  const ScopedServer plain([](ServerSettings& s) { s.clock = nullptr; });
   std::unique_lock held(replyGate);
   uiControl::Instance().jumpPage("内视");
   engine().step(0.02f);
   tap(kBack);
-  const PersonData person = plainCharacterWithPoints("inner-late-b");
+  const PersonData person = plainCharacterWithPoints(plain, "inner-late-b");
   uiControl::Instance().jumpPage("内视");
   ASSERT_TRUE(pumpUntil([this] { return text(kPoints) == "剩余点数: 5"; }));
   tap(kRaiseJlg);

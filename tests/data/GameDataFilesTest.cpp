@@ -21,7 +21,6 @@
 #include "adventure/lootRoll.h"
 #include "core/FieldTable.h"
 #include "core/RecordJson.h"
-#include "core/ScopedEngine.h"
 #include "data/GameData.h"
 #include "data/MonsterData.h"
 #include "data/PersonData.h"
@@ -33,6 +32,7 @@
 #include "platform/sdl/FontCache.h"
 #include "platform/sdl/TextLayout.h"
 #include "platform/widgets/Text.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ChildProgram.h"
+#include "support/ChildProgram.h"
 
 // A headless lingqi program that plays the script lines the test sends on its standard input,
 // one at a time: between lines the game stands still, so the test decides when each step

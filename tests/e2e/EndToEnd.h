@@ -9,11 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/PlayerLines.h"
-#include "app/ServerProgram.h"
 #include "e2e/ClientSession.h"
 #include "e2e/GameDatabase.h"
-#include "world/WorldProgram.h"
+#include "support/PlayerLines.h"
+#include "support/ScopedServer.h"
+#include "support/TempFolder.h"
+#include "support/WorldProgram.h"
 
 // The game server, the world server and the clients as separate programs, each on a loopback
 // port of its own, in a fresh folder: the game server's database lies in it and each client
@@ -30,24 +31,17 @@ class EndToEnd : public ::testing::Test, public PlayerLines {
   static constexpr int kTimeout = 600;
   static inline const std::string kWithin = " " + std::to_string(kTimeout) + "\n";
 
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-e2e-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-  }
   void TearDown() override {
-    // The programs end before their folder goes.
     clients_.clear();
     world_.reset();
     server_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // Starts the game server over the folder's database; flags as lingqi-server takes them.
   // A server started again on the old one's port ("--port", PORT) takes over its database.
   ::testing::AssertionResult startServer(const std::vector<std::string>& flags = {}) {
     server_.reset();
-    server_ = std::make_unique<ServerProgram>(folder_, flags);
+    server_ = std::make_unique<ScopedServer>(ScopedServer::Program{folder_, flags});
     if (server_->url().empty()) {
       return ::testing::AssertionFailure() << "lingqi-server did not start listening";
     }
@@ -82,14 +76,15 @@ class EndToEnd : public ::testing::Test, public PlayerLines {
     return *clients_.back();
   }
 
-  ServerProgram& server() { return *server_; }
+  ScopedServer& server() { return *server_; }
   // The game server's database, where it stores what it acknowledges.
   GameDatabase database() const { return GameDatabase(folder_ / "game.db"); }
 
-  std::filesystem::path folder_;
+  // Declared first, it goes after the programs that keep their data in it.
+  TempFolder folder_{"lingqi-e2e"};
 
  private:
-  std::unique_ptr<ServerProgram> server_;
+  std::unique_ptr<ScopedServer> server_;
   std::unique_ptr<WorldProgram> world_;
   std::vector<std::unique_ptr<ClientSession>> clients_;
 };

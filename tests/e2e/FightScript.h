@@ -10,11 +10,11 @@
 
 #include "adventure/LootScript.h"
 #include "api/InfoResult.h"
-#include "app/AdLines.h"
-#include "app/Eventually.h"
-#include "app/ServerProgram.h"
 #include "e2e/ClientSession.h"
-#include "world/WorldProgram.h"
+#include "support/AdLines.h"
+#include "support/Eventually.h"
+#include "support/ScopedServer.h"
+#include "support/WorldProgram.h"
 
 // One player against the game server and the world server, each a program of its own on a
 // loopback port of its own. Every client, whether it plays a whole script or is fed line by
@@ -23,8 +23,7 @@
 class FightScript : public LootScript, public AdLines {
  protected:
   void SetUp() override {
-    LootScript::SetUp();
-    server_ = std::make_unique<ServerProgram>(folder_);
+    server_ = std::make_unique<ScopedServer>(program());
     ASSERT_FALSE(server_->url().empty()) << "lingqi-server did not start listening";
     world_ = std::make_unique<WorldProgram>(std::vector<std::string>{"--game-server", url()});
     ASSERT_NE(world_->port(), 0) << "lingqi-world did not start listening: " << world_->firstLine();
@@ -32,14 +31,8 @@ class FightScript : public LootScript, public AdLines {
     arrival_ = "until Canvas/主页/中/在线/grid/contentPanel/" + nickName_ + "/name ^" + nickName_ +
                "$" + kWithin;
   }
-  void TearDown() override {
-    // The programs end before their folder goes.
-    world_.reset();
-    server_.reset();
-    LootScript::TearDown();
-  }
 
-  const std::string& url() const { return server_->url(); }
+  std::string url() const { return server_->url(); }
 
   // A client fed line by line over the player's data folder, at the fights' pace.
   std::unique_ptr<ClientSession> session(const std::vector<std::string>& flags) const {
@@ -86,7 +79,7 @@ class FightScript : public LootScript, public AdLines {
     std::string last;
     const bool marked = eventually(
         [&] {
-          last = get<InfoResult>("/getGameInfo").user.registerFinish;
+          last = beside_.get<InfoResult>("/getGameInfo").user.registerFinish;
           return last == registerFinish;
         },
         [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); },
@@ -99,6 +92,8 @@ class FightScript : public LootScript, public AdLines {
   }
 
  private:
-  std::unique_ptr<ServerProgram> server_;
+  // Declared in this order, the world ends before the game server, and both before the folder
+  // of the game server's database goes.
+  std::unique_ptr<ScopedServer> server_;
   std::unique_ptr<WorldProgram> world_;
 };

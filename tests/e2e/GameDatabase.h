@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/Eventually.h"
+#include "support/Eventually.h"
 
 // What the game server stored of the characters, read from its database beside it, read-only:
 // the server's acknowledged state, whatever a client shows.

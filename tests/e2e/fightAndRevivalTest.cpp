@@ -48,7 +48,7 @@ TEST_F(FightScript, PlayerDiesIsRevivedByAdAndAgainFromTheDeathNoticeAtTheNextLo
                              "/info 无情撕裂肉身，连元婴都无法逃脱，直接抹杀\n"
                              "expect " +
                              dialog + "/复活/txt ^10次感悟天道（复活）$\n"));
-    signInBeside(url(), name_, password_);
+    beside_.signIn(url(), name_, password_);
     ASSERT_TRUE(markedOnServer("0"));
     ASSERT_TRUE(watchUntilRewarded(*client, dialog + "/复活", dialog + "/info"));
     ASSERT_TRUE(markedOnServer("1"));

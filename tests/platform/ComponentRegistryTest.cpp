@@ -1,5 +1,6 @@
 #include "platform/ComponentRegistry.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
 
 namespace {
@@ -15,19 +17,31 @@ using engine::Component;
 using engine::ComponentRegistry;
 using engine::GameObject;
 
+// Records its calls, one method of each shape an operation may have.
 struct Counter : engine::Cloneable<Counter> {
   std::vector<std::string> calls;
+  void count(const std::string& argument) { calls.push_back(argument); }
+  void tap() { calls.push_back("tap"); }
+  void keep(std::string argument) { calls.push_back("keep " + argument); }
+  void flag(bool on) { calls.push_back(on ? "on" : "off"); }
 };
 
-struct Other : engine::Cloneable<Other> {};
+// A variant of Counter, as a test variant of a page is of the page.
+struct Tally : engine::Cloneable<Tally, Counter> {};
+
+// Unrelated to Counter, and larger, so that running a Counter method on it would be seen.
+struct Other : engine::Cloneable<Other> {
+  std::vector<std::string> mine{"other"};
+};
 
 ComponentRegistry registryWithCounter() {
   ComponentRegistry registry;
-  registry.add<Counter>("Counter");
+  registry.add<Counter>("Counter")
+      .operation("count", &Counter::count)
+      .operation("tap", &Counter::tap)
+      .operation("keep", &Counter::keep)
+      .operation("flag", &Counter::flag);
   registry.add<Other>("Other");
-  registry.addOperation("Counter", "count", [](Component& c, const std::string& argument) {
-    static_cast<Counter&>(c).calls.push_back(argument);
-  });
   return registry;
 }
 
@@ -128,6 +142,70 @@ TEST(ComponentRegistry, InvokeRunsTheOperationWithItsArgumentOrReportsFalse) {
   EXPECT_FALSE(registry.invoke("Other", "count", "x", nullptr, button));
   EXPECT_FALSE(registry.invoke("Counter", "count", "x", &button, button));
   EXPECT_EQ(counter.calls.size(), 2u);
+}
+
+TEST(ComponentRegistry, AnOperationPassesTheBindingsTextAsItsMethodTakesIt) {
+  const auto registry = registryWithCounter();
+  const struct {
+    const char* operation;
+    std::string argument;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"count", "主页", {"主页"}}, {"count", "", {""}},
+      {"tap", "ignored", {"tap"}}, {"keep", "内视", {"keep 内视"}},
+      {"flag", "true", {"on"}},    {"flag", "false", {"off"}},
+      {"flag", "yes", {}},         {"flag", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + "(" + c.argument + ")");
+    GameObject object("page");
+    Counter& counter = counterOn(object);
+    engine::Log::Capture log;
+    EXPECT_TRUE(registry.invoke("Counter", c.operation, c.argument, nullptr, object));
+    EXPECT_EQ(counter.calls, c.calls);
+    // A flag written otherwise is refused aloud, naming the operation.
+    EXPECT_EQ(log.contains(engine::Log::Level::Error, "Counter.flag takes"), c.calls.empty());
+  }
+}
+
+TEST(ComponentRegistry, AnOperationRunsOnlyOnAComponentOfItsType) {
+  GameObject page("page");
+  Counter& counter = counterOn(page);
+  Tally& tally = page.addComponent<Tally>();
+  Other& other = page.addComponent<Other>();
+  GameObject bare("bare");
+  const struct {
+    const char* what;
+    std::function<void(ComponentRegistry&)> change;
+    GameObject* source;
+    Counter* runsOn;  // nullptr: the call runs nothing and reports false
+  } cases[] = {
+      {"the name registered again as a variant of the type",
+       [](ComponentRegistry& r) { r.addType("Counter", typeid(Tally), [] { return nullptr; }); },
+       &page, &tally},
+      {"the name registered again as an unrelated type",
+       [](ComponentRegistry& r) { r.addType("Counter", typeid(Other), [] { return nullptr; }); },
+       &page, nullptr},
+      {"a finder that gives a variant of the type",
+       [&tally](ComponentRegistry& r) { r.setFinder("Counter", [&tally] { return &tally; }); },
+       &bare, &tally},
+      {"a finder that gives an unrelated component",
+       [&other](ComponentRegistry& r) { r.setFinder("Counter", [&other] { return &other; }); },
+       &bare, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto registry = registryWithCounter();
+    c.change(registry);
+    counter.calls.clear();
+    tally.calls.clear();
+    EXPECT_EQ(registry.invoke("Counter", "count", "x", nullptr, *c.source), c.runsOn != nullptr);
+    for (Counter* each : {&counter, static_cast<Counter*>(&tally)}) {
+      EXPECT_EQ(each->calls,
+                each == c.runsOn ? std::vector<std::string>{"x"} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(other.mine, std::vector<std::string>{"other"});
+  }
 }
 
 }  // namespace

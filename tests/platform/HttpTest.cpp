@@ -24,10 +24,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include "core/ScopedEngine.h"
 #include "platform/Cloneable.h"
 #include "platform/HttpResponse.h"
 #include "platform/Log.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

@@ -61,6 +61,9 @@ struct Probe : engine::Cloneable<Probe> {
 struct Echo : engine::Cloneable<Echo> {
   std::string label;
   void configure(engine::LayoutFields& fields) override { label = fields.text("label"); }
+  void say(const std::string& argument) {
+    journal().push_back("say " + label + "(" + argument + ")");
+  }
 };
 
 struct Knobs : engine::Cloneable<Knobs> {
@@ -90,11 +93,8 @@ class LayoutLoader : public ::testing::Test {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     registry_.add<Probe>("Probe");
-    registry_.add<Echo>("Echo");
+    registry_.add<Echo>("Echo").operation("say", &Echo::say);
     registry_.add<Knobs>("Knobs");
-    registry_.addOperation("Echo", "say", [](engine::Component& c, const std::string& argument) {
-      journal().push_back("say " + static_cast<Echo&>(c).label + "(" + argument + ")");
-    });
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 

@@ -7,13 +7,13 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/ScopedEngine.h"
 #include "platform/sdl/OffscreenRenderer.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/ScrollRect.h"
 #include "platform/widgets/WorldView.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ScopedEngine.h"
 #include "platform/GameObject.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/Log.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
+#include "protocol/mapEnum.h"
 #include "realtime/RealmScene.h"
-#include "realtime/mapEnum.h"
 
 namespace {
 

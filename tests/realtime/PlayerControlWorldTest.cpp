@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Eventually.h"
 #include "core/Loom.h"
 #include "cultivation/mainControl.h"
 #include "data/loadJson.h"
@@ -13,10 +12,11 @@
 #include "platform/widgets/Text.h"
 #include "realtime/NettyService.h"
 #include "realtime/PlayerControl.h"
-#include "ui/ShellScene.h"
+#include "support/Eventually.h"
+#include "support/ScopedWorld.h"
+#include "support/ShellScene.h"
+#include "support/WorldClient.h"
 #include "ui/uiControl.h"
-#include "world/ScopedWorld.h"
-#include "world/WorldClient.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/Log.h"
-#include "realtime/Frames.h"
 #include "realtime/Protoc.h"
+#include "support/Frames.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Eventually.h"
 #include "core/Loom.h"
 #include "data/loadJson.h"
 #include "platform/Engine.h"
@@ -14,8 +13,9 @@
 #include "protocol/msgTypEnum.h"
 #include "realtime/NettyService.h"
 #include "realtime/PlayerControl.h"
-#include "realtime/WorldPeer.h"
-#include "ui/ShellScene.h"
+#include "support/Eventually.h"
+#include "support/ShellScene.h"
+#include "support/WorldPeer.h"
 #include "ui/uiControl.h"
 
 // The shipped layout with the player "abc" connected to a world server that the test plays

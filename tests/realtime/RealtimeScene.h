@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/Eventually.h"
 #include "core/Loom.h"
 #include "data/loadJson.h"
 #include "realtime/WorldEvents.h"
-#include "ui/ShellScene.h"
+#include "support/Eventually.h"
+#include "support/ShellScene.h"
 
 // The shipped layout with the main-thread queue and the game data in place, and the world
 // events recorded; the realm stand-in holds the own player "me".

@@ -7,11 +7,11 @@
 
 #include "Message.pb.h"
 #include "platform/Log.h"
-#include "realtime/Frames.h"
-#include "realtime/LoopbackPeer.h"
 #include "realtime/ProtobufEncoding.h"
 #include "realtime/Protoc.h"
 #include "realtime/RealtimeScene.h"
+#include "support/Frames.h"
+#include "support/LoopbackPeer.h"
 
 namespace {
 

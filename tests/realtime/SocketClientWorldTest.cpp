@@ -7,10 +7,10 @@
 
 #include "Message.pb.h"
 #include "platform/Log.h"
-#include "realtime/Frames.h"
 #include "realtime/RealtimeScene.h"
 #include "realtime/SocketClient.h"
-#include "world/ScopedWorld.h"
+#include "support/Frames.h"
+#include "support/ScopedWorld.h"
 
 namespace {
 

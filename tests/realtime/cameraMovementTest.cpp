@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ScopedEngine.h"
 #include "platform/GameObject.h"
 #include "platform/widgets/Camera.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "Message.pb.h"
 #include "platform/Log.h"
-#include "realtime/Frames.h"
 #include "realtime/RealtimeScene.h"
 #include "realtime/SocketClient.h"
+#include "support/Frames.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ServerProgram.h"
-#include "world/WorldProgram.h"
+#include "support/ScopedServer.h"
+#include "support/TempFolder.h"
+#include "support/WorldProgram.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ class WorldScript : public ::testing::Test {
 
     std::string output() const { return readAll(folder / "out"); }
   };
-
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-world-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
 
   // Registers the account, logs in and creates the character.
   static std::string signUp(const std::string& account, const std::string& nickName) {
@@ -78,11 +70,11 @@ class WorldScript : public ::testing::Test {
     second.join();
   }
 
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-world"};
 };
 
 TEST_F(WorldScript, TwoPlayersMeetInTheMainCityWalkInTheRealmAndSeeEachOtherGo) {
-  ServerProgram server(folder_);
+  ScopedServer server(ScopedServer::Program{folder_, {}});
   ASSERT_FALSE(server.url().empty());
   WorldProgram world({"--game-server", server.url()});
   ASSERT_NE(world.port(), 0) << world.firstLine();

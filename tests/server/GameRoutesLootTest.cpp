@@ -5,7 +5,7 @@
 #include <string>
 
 #include "rules/RuleBook.h"
-#include "server/ScopedServer.h"
+#include "support/ScopedServer.h"
 
 using nlohmann::json;
 

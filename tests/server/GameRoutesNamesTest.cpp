@@ -6,7 +6,7 @@
 
 #include "game/store/Database.h"
 #include "rules/LowestRoll.h"
-#include "server/ScopedServer.h"
+#include "support/ScopedServer.h"
 
 using nlohmann::json;
 

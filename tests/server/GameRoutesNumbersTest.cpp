@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "server/ScopedServer.h"
+#include "support/ScopedServer.h"
 
 using nlohmann::json;
 

@@ -8,7 +8,7 @@
 
 #include "game/store/Database.h"
 #include "rules/RuleBook.h"
-#include "server/ScopedServer.h"
+#include "support/ScopedServer.h"
 
 using nlohmann::json;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "server/RawExchange.h"
-#include "server/ScopedServer.h"
+#include "support/ScopedServer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "server/RawExchange.h"
-#include "server/ScopedServer.h"
+#include "support/ScopedServer.h"
 
 using nlohmann::json;
 

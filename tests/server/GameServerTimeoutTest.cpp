@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/Eventually.h"
 #include "server/RawExchange.h"
-#include "server/ScopedServer.h"
+#include "support/Eventually.h"
+#include "support/ScopedServer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/ScopedServer.h"
+#include "support/ScopedServer.h"
 
 using nlohmann::json;
 

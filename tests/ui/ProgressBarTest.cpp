@@ -9,11 +9,11 @@
 #include <string>
 
 #include "Game.h"
-#include "core/ScopedEngine.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/LayoutLoader.h"
 #include "platform/widgets/Image.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

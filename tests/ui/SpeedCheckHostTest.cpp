@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "ShellScene.h"
 #include "core/global.h"
 #include "platform/antitamper/SpeedCheck.h"
+#include "support/ShellScene.h"
 #include "ui/uiControl.h"
 
 namespace {

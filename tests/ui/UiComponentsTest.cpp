@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "ShellScene.h"
 #include "platform/Log.h"
 #include "platform/widgets/Image.h"
+#include "support/ShellScene.h"
 
 namespace {
 

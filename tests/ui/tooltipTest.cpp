@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "ShellScene.h"
 #include "adventure/attackControl.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
+#include "support/ShellScene.h"
 #include "ui/uiControl.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "core/ScopedEngine.h"
 #include "data/loadJson.h"
 #include "platform/GameObject.h"
 #include "platform/widgets/Animator.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellScene.h"
+#include "support/ShellScene.h"
 
 namespace {
 

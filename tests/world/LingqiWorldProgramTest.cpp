@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/ChildProgram.h"
-#include "server/ScopedServer.h"
-#include "world/WorldClient.h"
-#include "world/WorldProgram.h"
+#include "support/ChildProgram.h"
+#include "support/ScopedServer.h"
+#include "support/WorldClient.h"
+#include "support/WorldProgram.h"
 
 namespace {
 
@@ -42,18 +42,13 @@ Outcome run(const std::string& arguments) {
   return result;
 }
 
-// The address of an in-process game server, as lingqi-world's --game-server takes it.
-std::string urlOf(const ScopedServer& game) {
-  return "http://127.0.0.1:" + std::to_string(game.port());
-}
-
 }  // namespace
 
 TEST(LingqiWorldProgram, ServesUntilATerminationSignal) {
   ScopedServer game;
   const std::string token = game.newPlayer("player", "a");
   for (const int signal : {SIGTERM, SIGINT}) {
-    WorldProgram program({"--game-server", urlOf(game)});
+    WorldProgram program({"--game-server", game.url()});
     ASSERT_NE(program.port(), 0) << program.firstLine();
     EXPECT_TRUE(std::regex_match(program.firstLine(),
                                  std::regex("lingqi-world listening on 127\\.0\\.0\\.1:[0-9]+")));
@@ -101,7 +96,7 @@ TEST(LingqiWorldProgram, ServesMoreConnectionsThanItsSoftDescriptorLimit) {
   ScopedServer game;
   ChildProgram program({"/bin/sh", "-c",
                         "ulimit -Sn 64 && exec \"$0\" --port 0 --game-server \"$1\"",
-                        LINGQI_WORLD_EXE, urlOf(game)});
+                        LINGQI_WORLD_EXE, game.url()});
   ASSERT_NE(program.port(), 0) << program.firstLine();
   std::vector<std::unique_ptr<WorldClient>> others;
   for (int i = 0; i < 80; ++i) {
@@ -128,7 +123,7 @@ TEST(LingqiWorldProgram, AtItsDescriptorLimitItRetriesAcceptsCalmlyAndServesOnce
   ScopedServer game;
   auto program = std::make_unique<ChildProgram>(std::vector<std::string>{
       "/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" --port 0 --game-server \"$2\" 2>\"$1\"",
-      LINGQI_WORLD_EXE, log, urlOf(game)});
+      LINGQI_WORLD_EXE, log, game.url()});
   ASSERT_NE(program->port(), 0) << program->firstLine();
   std::vector<std::unique_ptr<WorldClient>> others;
   for (int i = 0; i < 100; ++i) {

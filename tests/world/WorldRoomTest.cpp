@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Message.pb.h"
-#include "realtime/Frames.h"
 #include "realtime/ProtobufEncoding.h"
+#include "support/Frames.h"
 
 namespace {
 

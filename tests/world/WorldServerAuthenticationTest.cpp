@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "realtime/Frames.h"
-#include "world/ScopedWorld.h"
-#include "world/WorldClient.h"
+#include "support/Frames.h"
+#include "support/ScopedWorld.h"
+#include "support/WorldClient.h"
 
 namespace {
 

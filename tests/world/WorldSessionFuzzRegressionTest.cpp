@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Message.pb.h"
-#include "world/ScopedWorld.h"
-#include "world/WorldClient.h"
+#include "support/ScopedWorld.h"
+#include "support/WorldClient.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
 #include "platform/widgets/Widgets.h"
 
-#include <string>
-
 #include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
 #include "platform/widgets/Animator.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Camera.h"
@@ -20,10 +17,10 @@
 namespace engine {
 
 void Widgets::registerAll(ComponentRegistry& registry) {
-  registry.add<Text>("Text");
+  registry.add<Text>("Text").operation("setText", &Text::setText);
   registry.add<InputField>("InputField");
   registry.add<Button>("Button");
-  registry.add<Toggle>("Toggle");
+  registry.add<Toggle>("Toggle").operation("setIsOn", &Toggle::setIsOn);
   registry.add<Slider>("Slider");
   registry.add<Image>("Image");
   registry.add<ScrollRect>("ScrollRect");
@@ -32,17 +29,6 @@ void Widgets::registerAll(ComponentRegistry& registry) {
   registry.add<Rigidbody2D>("Rigidbody2D");
   registry.add<Camera>("Camera");
   registry.add<WorldView>("WorldView");
-
-  registry.addOperation("Text", "setText", [](Component& text, const std::string& argument) {
-    static_cast<Text&>(text).setText(argument);
-  });
-  registry.addOperation("Toggle", "setIsOn", [](Component& toggle, const std::string& argument) {
-    if (argument != "true" && argument != "false") {
-      Log::error("Toggle.setIsOn takes \"true\" or \"false\", not \"" + argument + "\"");
-      return;
-    }
-    static_cast<Toggle&>(toggle).setIsOn(argument == "true");
-  });
 }
 
 }  // namespace engine

@@ -150,44 +150,51 @@ TEST_F(AdProviderTest, ALoadIsReportedFromAnotherThreadAndReadiesThatPlacementOn
   EXPECT_FALSE(ads().hasAdReady("another"));
 }
 
-TEST_F(AdProviderTest, RefusedLoadsReportTheirCodeAndReadyNothing) {
-  using Provider = engine::AdProvider;
-  const auto initialized = [](Provider& ads) {
-    ads.initialize(ads.settings().appId, ads.settings().appKey);
-  };
-  struct Case {
-    const char* name;
-    std::function<void(Provider&)> arrange;
-    std::string placement;
-    engine::AdError code;
-  };
-  const std::vector<Case> cases = {
-      {"not initialised", [](Provider&) {}, kPlacement, engine::AdError::NotInitialised},
-      {"wrong key", [](Provider& ads) { ads.initialize(ads.settings().appId, "stolen"); },
-       kPlacement, engine::AdError::WrongApplication},
-      {"unknown placement", initialized, "banner", engine::AdError::UnknownPlacement},
-      {"loads set to fail",
-       [&](Provider& ads) {
-         initialized(ads);
-         engine::AdSettings failing = ads.settings();
-         failing.loadsFail = true;
-         ads.setSettings(failing);
-       },
-       kPlacement, engine::AdError::NoFill},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    c.arrange(ads());
-    ads().loadRewardedVideo(c.placement, {});
-    ASSERT_TRUE(awaitEvents(1));
-    EXPECT_EQ(recorder->events(),
-              Events{"loadFailed " + c.placement + " " + std::to_string(static_cast<int>(c.code))});
-    EXPECT_FALSE(ads().hasAdReady(c.placement));
-    EXPECT_FALSE(ads().hasAdReady(kPlacement));
-  }
+// A load the provider refuses, and the code it reports.
+struct RefusedLoadCase {
+  const char* name;
+  std::function<void(engine::AdProvider&)> arrange;
+  std::string placement;
+  engine::AdError code;
+};
+
+void initialized(engine::AdProvider& ads) {
+  ads.initialize(ads.settings().appId, ads.settings().appKey);
 }
+
+class RefusedLoad : public AdProviderTest, public ::testing::WithParamInterface<RefusedLoadCase> {};
+
+TEST_P(RefusedLoad, ReportsItsCodeAndReadiesNothing) {
+  const RefusedLoadCase& c = GetParam();
+  c.arrange(ads());
+  ads().loadRewardedVideo(c.placement, {});
+  ASSERT_TRUE(awaitEvents(1));
+  EXPECT_EQ(recorder->events(),
+            Events{"loadFailed " + c.placement + " " + std::to_string(static_cast<int>(c.code))});
+  EXPECT_FALSE(ads().hasAdReady(c.placement));
+  EXPECT_FALSE(ads().hasAdReady(kPlacement));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, RefusedLoad,
+    ::testing::Values(RefusedLoadCase{"NotInitialised", [](engine::AdProvider&) {}, kPlacement,
+                                      engine::AdError::NotInitialised},
+                      RefusedLoadCase{"WrongKey",
+                                      [](engine::AdProvider& ads) {
+                                        ads.initialize(ads.settings().appId, "stolen");
+                                      },
+                                      kPlacement, engine::AdError::WrongApplication},
+                      RefusedLoadCase{"UnknownPlacement", initialized, "banner",
+                                      engine::AdError::UnknownPlacement},
+                      RefusedLoadCase{"LoadsSetToFail",
+                                      [](engine::AdProvider& ads) {
+                                        initialized(ads);
+                                        engine::AdSettings failing = ads.settings();
+                                        failing.loadsFail = true;
+                                        ads.setSettings(failing);
+                                      },
+                                      kPlacement, engine::AdError::NoFill}),
+    [](const ::testing::TestParamInfo<RefusedLoadCase>& info) { return info.param.name; });
 
 TEST_F(AdProviderTest, AVideoPlayedThroughGrantsItsRewardOnceAndReportsTheCloseAsRewarded) {
   loadOne();

@@ -7,11 +7,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "core/ScopedEngine.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/ScrollRect.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

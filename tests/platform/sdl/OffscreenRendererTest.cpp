@@ -11,12 +11,12 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "core/ScopedEngine.h"
 #include "platform/sdl/TextLayout.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/ScrollRect.h"
 #include "platform/widgets/Text.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 

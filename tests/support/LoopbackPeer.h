@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "realtime/SendAll.h"
+#include "support/SendAll.h"
 
 // The far end of one loopback connection, played by the test: listens on a free port, accepts
 // one client and reads or writes raw bytes. Waits are bounded.

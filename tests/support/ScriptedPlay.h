@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -8,23 +7,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/PlayerLines.h"
+#include "support/PlayerLines.h"
+#include "support/ScopedServer.h"
+#include "support/TempFolder.h"
 
-// Plays automation scripts in the headless client against a server, in a fresh folder.
+// Plays automation scripts in the headless client against a server, in a fresh folder: the
+// client's data in folder_/data, and room beside it for a server's database.
 class ScriptedPlay : public ::testing::Test, public PlayerLines {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-play-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-    std::filesystem::create_directories(folder_ / "data");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  ScriptedPlay() { std::filesystem::create_directories(folder_ / "data"); }
 
   // Plays the script in the headless client against the server; its exit code.
   // Extra flags go to the client, e.g. --speed.
@@ -39,8 +34,12 @@ class ScriptedPlay : public ::testing::Test, public PlayerLines {
     return WEXITSTATUS(status);
   }
   std::string output() { return readAll(folder_ / "out"); }
+  // The lingqi-server program over a database in the folder.
+  ScopedServer::Program program(const std::vector<std::string>& flags = {}) const {
+    return {folder_.path(), flags};
+  }
 
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-play"};
 
  private:
   static std::string readAll(const std::filesystem::path& file) {

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "Game.h"
-#include "core/ScopedEngine.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/LayoutLoader.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/widgets/Text.h"
+#include "support/ScopedEngine.h"
 
 // The shipped layout loaded into a real engine over a temporary data folder, before its first
 // frame.

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <string>
 
 #include "platform/Engine.h"
+#include "support/TempFolder.h"
 
 // A real engine over a temporary data folder, removed again with the engine.
 class ScopedEngine {
  public:
-  ScopedEngine() : folder_(makeFolder()), engine_(settings(folder_)) {}
-  ~ScopedEngine() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  ScopedEngine() : engine_(settings(folder_)) {}
   ScopedEngine(const ScopedEngine&) = delete;
   ScopedEngine& operator=(const ScopedEngine&) = delete;
 
@@ -21,10 +16,6 @@ class ScopedEngine {
   engine::Engine* operator->() { return &engine_; }
 
  private:
-  static std::filesystem::path makeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-core-XXXXXX").string();
-    return mkdtemp(pattern.data());
-  }
   static engine::EngineSettings settings(const std::filesystem::path& folder) {
     engine::EngineSettings s;
     s.dataFolder = folder;
@@ -33,6 +24,6 @@ class ScopedEngine {
     return s;
   }
 
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-core"};
   engine::Engine engine_;
 };

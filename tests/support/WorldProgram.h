@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ChildProgram.h"
+#include "support/ChildProgram.h"
 
 // A lingqi-world program on a free loopback port, stopped with SIGTERM on scope exit.
 class WorldProgram {

@@ -7,10 +7,10 @@
 
 #include "Message.pb.h"
 #include "protocol/msgTypEnum.h"
-#include "realtime/Frames.h"
-#include "realtime/LoopbackPeer.h"
 #include "realtime/ProtobufEncoding.h"
 #include "realtime/SocketClient.h"
+#include "support/Frames.h"
+#include "support/LoopbackPeer.h"
 
 // A world server played by the test: reads the client's frames and sends it messages.
 class WorldPeer : public LoopbackPeer {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,37 @@
 #include "api/LoginModel.h"
 #include "api/LoginResult.h"
 #include "api/Pending.h"
-#include "app/ScriptedPlay.h"
-#include "core/ScopedEngine.h"
 #include "core/global.h"
 #include "platform/Engine.h"
 #include "platform/Http.h"
+#include "support/ScopedEngine.h"
 
-// Scripted play with the player's account reached from beside the client as well, the way the
-// game itself reaches the server: to give items or to look at what the server holds.
-class AdventureScript : public ScriptedPlay {
- protected:
+// The player's account reached from beside a scripted client, the way the game itself reaches
+// the server: to give items or to look at what the server holds. global::url is restored when
+// it goes.
+class BesideClient {
+ public:
+  BesideClient() = default;
+  ~BesideClient() {
+    engine_.reset();
+    if (saved_) {
+      global::url = *saved_;
+    }
+  }
+  BesideClient(const BesideClient&) = delete;
+  BesideClient& operator=(const BesideClient&) = delete;
+
+  void signIn(const std::string& url, const std::string& name, const std::string& password) {
+    engine_.emplace();
+    if (!saved_) {
+      saved_ = global::url;
+    }
+    global::url = url;
+    const LoginResult login = call<LoginResult>("/login", LoginModel{name, password, ""});
+    ASSERT_EQ(login.code, 200) << login.msg;
+    (*engine_)->http().setDefaultHeader("Authorization", "Bearer " + login.token);
+  }
+
   template <class T>
   T call(const std::string& path, const auto& body) {
     ApiRequest request(global::url + path);
@@ -31,22 +53,6 @@ class AdventureScript : public ScriptedPlay {
   template <class T>
   T get(const std::string& path) {
     return settle(ApiClient::Get<T>(global::url + path), path);
-  }
-
-  void signInBeside(const std::string& url, const std::string& name, const std::string& password) {
-    engine_.emplace();
-    saved_ = global::url;
-    global::url = url;
-    const LoginResult login = call<LoginResult>("/login", LoginModel{name, password, ""});
-    ASSERT_EQ(login.code, 200) << login.msg;
-    (*engine_)->http().setDefaultHeader("Authorization", "Bearer " + login.token);
-  }
-  void TearDown() override {
-    engine_.reset();
-    if (saved_) {
-      global::url = *saved_;
-    }
-    ScriptedPlay::TearDown();
   }
 
  private:

@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "Message.pb.h"
-#include "realtime/Frames.h"
 #include "realtime/ProtobufEncoding.h"
-#include "realtime/SendAll.h"
+#include "support/Frames.h"
+#include "support/SendAll.h"
 
 // A bare blocking TCP client of the world protocol for tests: sends frames or raw bytes, and
 // reassembles the frames it receives. Waits are bounded so a broken server fails the test

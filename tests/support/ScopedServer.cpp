@@ -1,33 +1,53 @@
-#include "ScopedServer.h"
+#include "support/ScopedServer.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <random>
-
 #include "rules/LowestRoll.h"
 
-ScopedServer::ScopedServer(const std::function<void(ServerSettings&)>& adjust) {
-  std::random_device random;
-  folder_ = std::filesystem::temp_directory_path() /
-            ("lingqi-server-test-" + std::to_string(random()) + std::to_string(random()));
-  std::filesystem::create_directories(folder_);
+ScopedServer::ScopedServer(const std::function<void(ServerSettings&)>& adjust)
+    : folder_(std::in_place, "lingqi-server-test") {
   ServerSettings settings;
   settings.port = 0;
-  settings.databasePath = (folder_ / "game.db").string();
+  settings.databasePath = (folder_->path() / "game.db").string();
   settings.clock = [this] { return kStart + offset_.load(); };
   if (adjust) {
     adjust(settings);
   }
-  server_ = std::make_unique<GameServer>(settings);
+  inProcess_ = std::make_unique<GameServer>(settings);
   std::string error;
-  EXPECT_TRUE(server_->start(error)) << error;
+  EXPECT_TRUE(inProcess_->start(error)) << error;
 }
 
-ScopedServer::~ScopedServer() {
-  server_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+ScopedServer::ScopedServer(const Program& program) {
+  std::vector<std::string> words = {LINGQI_SERVER_EXE, "--port", "0", "--database",
+                                    (program.folder / "game.db").string()};
+  words.insert(words.end(), program.flags.begin(), program.flags.end());
+  program_ = std::make_unique<ChildProgram>(words);
+}
+
+// The server stops before its folder goes.
+ScopedServer::~ScopedServer() = default;
+
+unsigned short ScopedServer::port() const {
+  if (inProcess_) {
+    return inProcess_->port();
+  }
+  return url().empty() ? 0 : program_->port();
+}
+
+std::string ScopedServer::url() const {
+  if (inProcess_) {
+    return "http://127.0.0.1:" + std::to_string(inProcess_->port());
+  }
+  // The program's first line names the address: "lingqi-server listening on http://HOST:PORT".
+  const std::string& line = program_->firstLine();
+  const auto at = line.find("http://");
+  return at == std::string::npos ? "" : line.substr(at);
+}
+
+int ScopedServer::stop(int signal) {
+  return program_ ? program_->stop(signal) : -1;
 }
 
 ScopedServer::Answer ScopedServer::send(const std::string& method, const std::string& path,

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
-
+#include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,46 +19,48 @@
 #include "api/LoginResult.h"
 #include "api/Pending.h"
 #include "api/Result.h"
-#include "core/ScopedEngine.h"
 #include "core/global.h"
 #include "data/PersonData.h"
-#include "game/GameServer.h"
+#include "platform/Engine.h"
 #include "platform/Http.h"
+#include "support/ScopedEngine.h"
+#include "support/ScopedServer.h"
 
-// The real game server on an ephemeral loopback port with a database of its own, and an
-// engine whose global::url points at it. Calls are awaited by stepping the engine's frames.
-class ApiServerTest : public ::testing::Test {
- protected:
+// A real engine whose global::url points at the real game server, in-process on an ephemeral
+// loopback port; both go, and global::url is restored, when it goes. Calls are awaited by
+// stepping the engine's frames.
+class ServerEngine {
+ public:
+  // The server's clock: the system's, or `seconds`, which the test moves on.
+  enum class Clock { wall, test };
+
   template <class T>
   struct Outcome {
     std::optional<T> reply;
     std::optional<std::string> failure;
   };
 
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-api-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-    ServerSettings settings;
-    settings.port = 0;
-    settings.databasePath = (folder_ / "game.db").string();
-    server_ = std::make_unique<GameServer>(settings);
-    std::string error;
-    ASSERT_TRUE(server_->start(error)) << error;
-    savedUrl_ = global::url;
-    global::url = "http://127.0.0.1:" + std::to_string(server_->port());
-    engine_ = std::make_unique<ScopedEngine>();
-  }
-
-  void TearDown() override {
+  explicit ServerEngine(Clock clock = Clock::wall)
+      : server_([this, clock](ServerSettings& s) {
+          s.clock = nullptr;
+          if (clock == Clock::test) {
+            s.clock = [this] {
+              std::lock_guard wait(replyGate);
+              return seconds.load();
+            };
+          }
+        }),
+        savedUrl_(std::exchange(global::url, server_.url())) {}
+  ~ServerEngine() {
     engine_.reset();
-    server_.reset();
     global::url = savedUrl_;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
+  ServerEngine(const ServerEngine&) = delete;
+  ServerEngine& operator=(const ServerEngine&) = delete;
 
   engine::Engine& engine() { return **engine_; }
   engine::Http& http() { return engine().http(); }
+  ScopedServer& server() { return server_; }
 
   // Steps frames until done holds; bounded so that a lost reply fails instead of hanging.
   bool pumpUntil(const std::function<bool()>& done) {
@@ -144,9 +145,14 @@ class ApiServerTest : public ::testing::Test {
     return info.user;
   }
 
+  // With the test clock: the server's time in seconds.
+  std::atomic<double> seconds = 1'000'000;
+  // Held by a test, it keeps the server's answers to signed-in calls back: each one reads the
+  // test clock first.
+  std::mutex replyGate;
+
  private:
-  std::filesystem::path folder_;
-  std::unique_ptr<GameServer> server_;
+  ScopedServer server_;
   std::string savedUrl_;
-  std::unique_ptr<ScopedEngine> engine_;
+  std::optional<ScopedEngine> engine_{std::in_place};
 };

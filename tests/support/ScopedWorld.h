@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "server/ScopedServer.h"
+#include "support/ScopedServer.h"
 #include "world/WorldServer.h"
 #include "world/WorldSettings.h"
 

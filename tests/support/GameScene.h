@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
-#include "account/SilentWorld.h"
-#include "api/ApiServerTest.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/LayoutLoader.h"
@@ -16,13 +14,18 @@
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
 #include "realtime/NettyService.h"
+#include "support/LogWatch.h"
+#include "support/ServerEngine.h"
+#include "support/SilentWorld.h"
 
 // The shipped layout in an engine that talks to the real game server, started but before its
-// first frame. beforeStart() lets a fixture add what the layout does not have yet.
-class GameScene : public ApiServerTest {
- protected:
+// first frame. beforeStart() lets a fixture add what the layout does not have yet. A test
+// fails on an error line in the log unless it said it expects it (expectLogError).
+class GameScene : public ::testing::Test, public ServerEngine {
+ public:
+  explicit GameScene(Clock clock = Clock::wall) : ServerEngine(clock) {}
+
   void SetUp() override {
-    ApiServerTest::SetUp();
     Game::registerComponents(registry);
     const auto loaded = engine::LayoutLoader(registry).load(
         std::filesystem::path(LINGQI_ASSETS_DIR) / "layout" / "main.json", engine().scene().root());
@@ -32,7 +35,10 @@ class GameScene : public ApiServerTest {
     beforeStart();
     Game::start(engine());
   }
+  void TearDown() override { logWatch_.check(); }
   virtual void beforeStart() {}
+
+  void expectLogError(const std::string& text) { logWatch_.expectError(text); }
 
   engine::GameObject& object(std::string_view path) {
     engine::GameObject* found = engine().scene().find(path);
@@ -61,4 +67,7 @@ class GameScene : public ApiServerTest {
 
   engine::ComponentRegistry registry;
   SilentWorld silentWorld;
+
+ private:
+  LogWatch logWatch_;
 };
