@@ -27,12 +27,12 @@
 #include "FuzzFolder.h"
 #include "common/AsioBeast.h"
 #include "game/Credentials.h"
-#include "game/store/Database.h"
 #include "game/GameRoutes.h"
 #include "game/RequestReader.h"
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
 #include "game/ServerSettings.h"
+#include "game/store/Database.h"
 #include "rules/LowestRoll.h"
 
 namespace {

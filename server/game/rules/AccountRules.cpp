@@ -3,10 +3,8 @@
 #include "text/NameRules.h"
 #include "text/Utf8.h"
 
-namespace AccountRules {
-
-Verdict registration(const std::string& username, const std::string& password,
-                     const std::string& confirmPassword) {
+Verdict AccountRules::registration(const std::string& username, const std::string& password,
+                                   const std::string& confirmPassword) {
   if (!NameRules::isVisibleName(username, 32)) {
     return {400, "用户名须为1到32个可见字符"};
   }
@@ -20,7 +18,7 @@ Verdict registration(const std::string& username, const std::string& password,
   return {200, "注册成功"};
 }
 
-Verdict login(bool admitted, bool passwordGood) {
+Verdict AccountRules::login(bool admitted, bool passwordGood) {
   if (!admitted) {
     return {429, "登录失败次数过多，请15分钟后再试"};
   }
@@ -30,8 +28,6 @@ Verdict login(bool admitted, bool passwordGood) {
   return {200, "登录成功"};
 }
 
-double tokenExpiry(double at, int tokenDays) {
+double AccountRules::tokenExpiry(double at, int tokenDays) {
   return at + tokenDays * 24.0 * 3600;
 }
-
-}  // namespace AccountRules

@@ -4,20 +4,18 @@
 
 #include "game/rules/CharacterRules.h"
 
-namespace AdRules {
-
-void renew(Character& c, const std::string& today) {
+void AdRules::renew(Character& c, const std::string& today) {
   if (c.adDay != today) {
     c.adDay = today;
     c.adTimes = kDailyAds;
   }
 }
 
-int timesLeft(const std::string& adDay, int adTimes, const std::string& today) {
+int AdRules::timesLeft(const std::string& adDay, int adTimes, const std::string& today) {
   return adDay == today ? adTimes : kDailyAds;
 }
 
-Verdict watch(Character& c, int draw) {
+Verdict AdRules::watch(Character& c, int draw) {
   if (c.adTimes <= 0) {
     return {429, "今日观看次数已用完"};
   }
@@ -27,5 +25,3 @@ Verdict watch(Character& c, int draw) {
   c.hasExp = CharacterRules::withEnergy(c.hasExp, std::int64_t{c.absorbExp} * c.randomMin * 12);
   return {200, "成功"};
 }
-
-}  // namespace AdRules

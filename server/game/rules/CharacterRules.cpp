@@ -7,17 +7,16 @@
 #include "rules/CreationDraw.h"
 #include "text/NickName.h"
 
-namespace CharacterRules {
+const std::vector<const char*> CharacterRules::kAttributes = {
+    "hp",  "mp",  "dc1", "dc2", "mc1", "mc2", "ac", "mac", "jlg", "mlg",
+    "slg", "hlg", "tlg", "df",  "xf",  "jf",  "qf", "zf",  "ld",  "lq"};
 
-const std::vector<const char*> kAttributes = {"hp",  "mp",  "dc1", "dc2", "mc1", "mc2", "ac",
-                                              "mac", "jlg", "mlg", "slg", "hlg", "tlg", "df",
-                                              "xf",  "jf",  "qf",  "zf",  "ld",  "lq"};
-
-std::int64_t withEnergy(std::int64_t stored, std::int64_t more) {
+std::int64_t CharacterRules::withEnergy(std::int64_t stored, std::int64_t more) {
   return std::min<std::int64_t>(stored + more, INT_MAX);
 }
 
-Verdict create(Character& c, const Creation& request, const RuleBook& rules, double at) {
+Verdict CharacterRules::create(Character& c, const Creation& request, const RuleBook& rules,
+                               double at) {
   if (c.created()) {
     return kAlreadyCreated;
   }
@@ -55,7 +54,8 @@ Verdict create(Character& c, const Creation& request, const RuleBook& rules, dou
   return {200, "创建成功"};
 }
 
-Verdict ofCreated(Character& c, double at, const std::function<Verdict(Character&)>& change) {
+Verdict CharacterRules::ofCreated(Character& c, double at,
+                                  const std::function<Verdict(Character&)>& change) {
   if (!c.created()) {
     return {400, "尚未创建角色"};
   }
@@ -66,8 +66,8 @@ Verdict ofCreated(Character& c, double at, const std::function<Verdict(Character
   return verdict;
 }
 
-Verdict tick(Character& c, const Upload& request, double at, const TickPace& pace,
-             const RuleBook& rules) {
+Verdict CharacterRules::tick(Character& c, const Upload& request, double at, const TickPace& pace,
+                             const RuleBook& rules) {
   if (at - c.lastSeen >= pace.seconds - pace.tolerance) {
     c.hasExp = withEnergy(c.hasExp, c.absorbExp);
     c.lastSeen = at;
@@ -89,7 +89,7 @@ Verdict tick(Character& c, const Upload& request, double at, const TickPace& pac
   return {200, "成功"};
 }
 
-Verdict addPoints(Character& c, const Points& request) {
+Verdict CharacterRules::addPoints(Character& c, const Points& request) {
   // In 64 bits: twenty raises of up to 2^32 each cannot wrap.
   std::int64_t raised = 0;
   for (const char* name : kAttributes) {
@@ -109,7 +109,8 @@ Verdict addPoints(Character& c, const Points& request) {
   return {200, "加点成功"};
 }
 
-Payout payOffline(Character& c, double at, double tickSeconds, double capHours) {
+CharacterRules::Payout CharacterRules::payOffline(Character& c, double at, double tickSeconds,
+                                                  double capHours) {
   Payout payout;
   payout.away = std::max(0.0, at - c.lastSeen);
   double paid = std::min(payout.away, capHours * 3600);
@@ -121,12 +122,10 @@ Payout payOffline(Character& c, double at, double tickSeconds, double capHours) 
   return payout;
 }
 
-Verdict setRegisterFinish(Character& c, const std::string& registerFinish) {
+Verdict CharacterRules::setRegisterFinish(Character& c, const std::string& registerFinish) {
   if (registerFinish != "0" && registerFinish != "1") {
     return {400, "状态不合法"};
   }
   c.registerFinish = registerFinish;
   return {200, "成功"};
 }
-
-}  // namespace CharacterRules

@@ -5,9 +5,7 @@
 #include "text/NameRules.h"
 #include "text/Utf8.h"
 
-namespace ItemRules {
-
-Found found(const Loot& loot, const RuleBook& rules) {
+ItemRules::Found ItemRules::found(const Loot& loot, const RuleBook& rules) {
   Found found;
   const nlohmann::json* pattern = rules.itemTemplate(loot.itemId);
   if (!pattern) {
@@ -65,8 +63,8 @@ Found found(const Loot& loot, const RuleBook& rules) {
   return found;
 }
 
-Verdict admit(Character& c, const Found& item, std::int64_t held, const RuleBook& rules,
-              const TokenBucket::Rate& pace, double at) {
+Verdict ItemRules::admit(Character& c, const Found& item, std::int64_t held, const RuleBook& rules,
+                         const TokenBucket::Rate& pace, double at) {
   auto most = rules.maxLootBonus(item.itemId, c.level);
   if (!most) {
     return {403, "境界不够，无法获得此物品"};
@@ -83,8 +81,8 @@ Verdict admit(Character& c, const Found& item, std::int64_t held, const RuleBook
   return {200, "成功"};
 }
 
-Change wearing(const std::optional<StoredItem>& item, std::int64_t account,
-               const std::string& equip) {
+ItemRules::Change ItemRules::wearing(const std::optional<StoredItem>& item, std::int64_t account,
+                                     const std::string& equip) {
   if (equip != "0" && equip != "1") {
     return {{400, "装备状态不合法"}, Change::Act::none, {}};
   }
@@ -95,11 +93,9 @@ Change wearing(const std::optional<StoredItem>& item, std::int64_t account,
   return {{200, "成功"}, Change::Act::wear, equip};
 }
 
-Change removal(const std::optional<StoredItem>& item, std::int64_t account) {
+ItemRules::Change ItemRules::removal(const std::optional<StoredItem>& item, std::int64_t account) {
   if (!item || item->owner != account) {
     return {{404, "物品不存在"}, Change::Act::none, {}};
   }
   return {{200, "成功"}, Change::Act::remove, {}};
 }
-
-}  // namespace ItemRules
