@@ -5,18 +5,32 @@
 #include <string>
 
 #include "Message.pb.h"
-#include "realtime/ProtobufEncoding.h"
+#include "protocol/WorldFraming.h"
+#include "protocol/mapEnum.h"
+#include "protocol/msgTypEnum.h"
 
 // What the world benchmarks and fault rounds send: whole frames as the client encodes them,
 // and the monotonic clock that movements carry to measure their delivery.
 
-inline std::string worldFrame(std::int32_t type, const std::string& map,
-                              const std::string& payload) {
+inline std::string worldFrame(msgTypEnum type, mapEnum map, const std::string& payload) {
   Message message;
-  message.set_msgtype(type);
-  message.set_map(map);
+  message.set_msgtype(static_cast<std::int32_t>(type));
+  message.set_map(mapName(map));
   message.set_msg(payload);
-  return ProtobufEncoding::Encode(message);
+  return WorldFraming::Encode(message);
+}
+
+// The login's token, which a connection presents first; it names no world.
+inline std::string tokenFrame(const std::string& token) {
+  Message message;
+  message.set_msgtype(static_cast<std::int32_t>(msgTypEnum::lobby));
+  message.set_msg(token);
+  return WorldFraming::Encode(message);
+}
+
+// Whether a received message is of the type.
+inline bool isType(const Message& message, msgTypEnum type) {
+  return message.msgtype() == static_cast<std::int32_t>(type);
 }
 
 inline long long monotonicNs() {

@@ -35,7 +35,6 @@
 #include "WorldFrames.h"
 #include "common/Asio.h"
 #include "common/DescriptorLimit.h"
-#include "realtime/ProtobufEncoding.h"
 #include "world/WorldServer.h"
 
 namespace asio = boost::asio;
@@ -99,9 +98,9 @@ class Broadcast {
       filled += count;
       std::size_t used = 0;
       for (;;) {
-        const ProtobufEncoding::Frame frame =
-            ProtobufEncoding::Next({buffer.data() + used, filled - used}, buffer.size());
-        if (frame.status != ProtobufEncoding::Frame::Status::Complete) {
+        const WorldFraming::Frame frame =
+            WorldFraming::Next({buffer.data() + used, filled - used}, buffer.size());
+        if (frame.status != WorldFraming::Frame::Status::Complete) {
           break;
         }
         auto shared = std::make_shared<const std::string>(buffer.data() + used, frame.size);
@@ -196,8 +195,8 @@ class Player : public std::enable_shared_from_this<Player> {
   void enter() {
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
       // The simulated player's token is its nickname (see the server's settings below).
-      self->send(worldFrame(4, "", self->id_));
-      self->send(worldFrame(0, "灵界", self->id_));
+      self->send(tokenFrame(self->id_));
+      self->send(worldFrame(msgTypEnum::login, mapEnum::灵界, self->id_));
       self->read();
     });
   }
@@ -227,8 +226,8 @@ class Player : public std::enable_shared_from_this<Player> {
       if (error || self->stopped_) {
         return;
       }
-      self->send(
-          worldFrame(1, "灵界", self->id_ + ",1.5,-2,0.25,3," + std::to_string(monotonicNs())));
+      self->send(worldFrame(msgTypEnum::move, mapEnum::灵界,
+                            self->id_ + ",1.5,-2,0.25,3," + std::to_string(monotonicNs())));
       self->next_ += self->period_;
       self->tick();
     });
@@ -274,20 +273,20 @@ class Player : public std::enable_shared_from_this<Player> {
     }
     long long delivered = 0;
     for (;;) {
-      const ProtobufEncoding::Frame frame =
-          ProtobufEncoding::Next({buffer_.data() + used, filled_ - used}, 1 << 30);
-      if (frame.status != ProtobufEncoding::Frame::Status::Complete) {
+      const WorldFraming::Frame frame =
+          WorldFraming::Next({buffer_.data() + used, filled_ - used}, 1 << 30);
+      if (frame.status != WorldFraming::Frame::Status::Complete) {
         break;
       }
       used += frame.size;
       const std::string& text = frame.message.msg();
-      if (frame.message.msgtype() == 0) {
+      if (isType(frame.message, msgTypEnum::login)) {
         countPlayers(text);
       }
-      if (frame.message.msgtype() == 2 && text.starts_with('f')) {
+      if (isType(frame.message, msgTypEnum::update) && text.starts_with('f')) {
         ++tally_.floodDepartures;
       }
-      if (frame.message.msgtype() != 1 || !measuring) {
+      if (!isType(frame.message, msgTypEnum::move) || !measuring) {
         continue;
       }
       if (text.starts_with('f')) {
@@ -545,7 +544,7 @@ struct Flood {
   // frames, again and again as fast as the server takes it until the flood stops.
   void write(unsigned short port, const std::string& name, int frames, std::string batch) {
     tcp::socket& socket = open(port);
-    asio::write(socket, asio::buffer(worldFrame(0, "灵界", name)));
+    asio::write(socket, asio::buffer(worldFrame(msgTypEnum::login, mapEnum::灵界, name)));
     writers.emplace_back([this, &socket, frames, batch = std::move(batch)] {
       while (running) {
         boost::system::error_code error;
@@ -594,7 +593,8 @@ Beside movementFlood(Flood& flood, bool hostile, std::size_t length, int readers
             if (hostile) {
               std::string text = "f,1.5,-2,0.25,3";
               text.resize(std::max(text.size(), length), '0');
-              const std::string batch = repeat(worldFrame(1, "灵界", text), 16);
+              const std::string batch =
+                  repeat(worldFrame(msgTypEnum::move, mapEnum::灵界, text), 16);
               flood.write(port, "f", 16, batch);
             }
             flood.begin();
@@ -609,7 +609,9 @@ Beside enteringFlood(Flood& flood, bool hostile, int readers) {
             flood.addReaders(port, readers, {}, flood.tally);
             if (hostile) {
               const std::string batch =
-                  repeat(worldFrame(0, "主城", "f") + worldFrame(0, "灵界", "f"), 8);
+                  repeat(worldFrame(msgTypEnum::login, mapEnum::主城, "f") +
+                             worldFrame(msgTypEnum::login, mapEnum::灵界, "f"),
+                         8);
               flood.write(port, "f", 16, batch);
             }
             flood.begin();
@@ -622,7 +624,8 @@ Beside stalledReaders(Flood& flood, int connections) {
   return {[&flood, connections](unsigned short port) {
             for (int i = 0; i < connections; ++i) {
               tcp::socket& socket = flood.open(port, 4096);
-              asio::write(socket, asio::buffer(worldFrame(0, "灵界", "f" + std::to_string(i))));
+              asio::write(socket, asio::buffer(worldFrame(msgTypEnum::login, mapEnum::灵界,
+                                                          "f" + std::to_string(i))));
             }
             flood.begin();
           },
@@ -633,52 +636,55 @@ Beside stalledReaders(Flood& flood, int connections) {
 // movements); when the flood stops, each moves once more, then closes, and a reader counts the
 // last movements relayed and the departures announced.
 Beside eightKiBFrames(Flood& flood, int connections) {
-  return {[&flood, connections](unsigned short port) {
-            flood.addReaders(port, 1, {}, flood.tally);
-            for (int i = 0; i < connections; ++i) {
-              const std::string name = "f" + std::to_string(i);
-              std::string bytes = worldFrame(0, "灵界", name);
-              const std::string movement = worldFrame(1, "灵界", name + ",1,2,3,4");
-              while (bytes.size() + movement.size() < 8192 - 40) {
-                bytes += movement;
-              }
-              std::string last = name + ",1,2,3,";
-              while (bytes.size() + worldFrame(1, "灵界", last).size() < 8192) {
-                last += '0';
-              }
-              bytes += worldFrame(1, "灵界", last);
-              if (bytes.size() != 8192) {
-                std::fprintf(stderr, "8 KiB flood: %zu bytes\n", bytes.size());
-              }
-              asio::write(flood.open(port), asio::buffer(bytes));
-            }
-            flood.begin();
-          },
-          [&flood, connections] {
-            flood.end();
-            const long long before = flood.tally.floodMovements.load();
-            flood.tally.measuring = true;
-            for (std::size_t i = 0; i < flood.sockets.size(); ++i) {
-              boost::system::error_code ignored;
-              const std::string name = "f" + std::to_string(i);
-              asio::write(*flood.sockets[i], asio::buffer(worldFrame(1, "灵界", name + ",9,9,0,0")),
-                          ignored);
-            }
-            const auto waitFor = [](const std::atomic<long long>& count, long long wanted) {
-              const Clock::time_point patience = Clock::now() + std::chrono::seconds(3);
-              while (Clock::now() < patience && count.load() < wanted) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              }
-            };
-            waitFor(flood.tally.floodMovements, before + connections);
-            flood.tally.measuring = false;
-            flood.lastMovements = flood.tally.floodMovements.load() - before;
-            for (const auto& socket : flood.sockets) {
-              boost::system::error_code ignored;
-              socket->close(ignored);
-            }
-            waitFor(flood.tally.floodDepartures, connections);
-          }};
+  return {
+      [&flood, connections](unsigned short port) {
+        flood.addReaders(port, 1, {}, flood.tally);
+        for (int i = 0; i < connections; ++i) {
+          const std::string name = "f" + std::to_string(i);
+          std::string bytes = worldFrame(msgTypEnum::login, mapEnum::灵界, name);
+          const std::string movement =
+              worldFrame(msgTypEnum::move, mapEnum::灵界, name + ",1,2,3,4");
+          while (bytes.size() + movement.size() < 8192 - 40) {
+            bytes += movement;
+          }
+          std::string last = name + ",1,2,3,";
+          while (bytes.size() + worldFrame(msgTypEnum::move, mapEnum::灵界, last).size() < 8192) {
+            last += '0';
+          }
+          bytes += worldFrame(msgTypEnum::move, mapEnum::灵界, last);
+          if (bytes.size() != 8192) {
+            std::fprintf(stderr, "8 KiB flood: %zu bytes\n", bytes.size());
+          }
+          asio::write(flood.open(port), asio::buffer(bytes));
+        }
+        flood.begin();
+      },
+      [&flood, connections] {
+        flood.end();
+        const long long before = flood.tally.floodMovements.load();
+        flood.tally.measuring = true;
+        for (std::size_t i = 0; i < flood.sockets.size(); ++i) {
+          boost::system::error_code ignored;
+          const std::string name = "f" + std::to_string(i);
+          asio::write(*flood.sockets[i],
+                      asio::buffer(worldFrame(msgTypEnum::move, mapEnum::灵界, name + ",9,9,0,0")),
+                      ignored);
+        }
+        const auto waitFor = [](const std::atomic<long long>& count, long long wanted) {
+          const Clock::time_point patience = Clock::now() + std::chrono::seconds(3);
+          while (Clock::now() < patience && count.load() < wanted) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+        };
+        waitFor(flood.tally.floodMovements, before + connections);
+        flood.tally.measuring = false;
+        flood.lastMovements = flood.tally.floodMovements.load() - before;
+        for (const auto& socket : flood.sockets) {
+          boost::system::error_code ignored;
+          socket->close(ignored);
+        }
+        waitFor(flood.tally.floodDepartures, connections);
+      }};
 }
 
 // The honest pair alone, then beside each flood on a fresh server.

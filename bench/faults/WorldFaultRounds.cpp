@@ -41,7 +41,6 @@
 #include "Message.pb.h"
 #include "ServerProcess.h"
 #include "WorldFrames.h"
-#include "realtime/ProtobufEncoding.h"
 #include "rules/LowestRoll.h"
 
 namespace {
@@ -215,9 +214,12 @@ class Player {
   const std::string& name() const { return name_; }
   bool send(const std::string& frame) { return writeAll(fd_, frame); }
   // The token first, as the client sends it on connecting.
-  bool enter() { return send(worldFrame(4, "", token_) + worldFrame(0, "灵界", name_)); }
+  bool enter() {
+    return send(tokenFrame(token_) + worldFrame(msgTypEnum::login, mapEnum::灵界, name_));
+  }
   std::string moveFrame() const {
-    return worldFrame(1, "灵界", name_ + ",1.5,-2,0.25,3," + std::to_string(monotonicNs()));
+    return worldFrame(msgTypEnum::move, mapEnum::灵界,
+                      name_ + ",1.5,-2,0.25,3," + std::to_string(monotonicNs()));
   }
   // The frame's length.
   std::size_t move() {
@@ -263,19 +265,19 @@ class Player {
       std::size_t used = 0;
       std::lock_guard lock(mutex_);
       for (;;) {
-        const ProtobufEncoding::Frame frame =
-            ProtobufEncoding::Next(std::string_view(buffer).substr(used), 1 << 20);
-        if (frame.status != ProtobufEncoding::Frame::Status::Complete) {
+        const WorldFraming::Frame frame =
+            WorldFraming::Next(std::string_view(buffer).substr(used), 1 << 20);
+        if (frame.status != WorldFraming::Frame::Status::Complete) {
           break;
         }
         used += frame.size;
         const Message& message = frame.message;
-        if (message.msgtype() == 0) {
+        if (isType(message, msgTypEnum::login)) {
           presence_ = message.msg();
-        } else if (message.msgtype() == 2) {
+        } else if (isType(message, msgTypEnum::update)) {
           departures_.insert(message.msg());
           departedAt_[message.msg()] = Clock::now();
-        } else if (message.msgtype() == 1 && measuring_) {
+        } else if (isType(message, msgTypEnum::move) && measuring_) {
           const std::string& text = message.msg();
           latencies_.push_back(
               static_cast<float>(monotonicNs() - std::atoll(text.c_str() + text.rfind(',') + 1)) /
@@ -326,8 +328,10 @@ const char* nameOf(Death death) {
 // it did not get that far.
 std::optional<Clock::time_point> dieMidFrame(unsigned short port, Accounts& accounts,
                                              const std::string& name, Death death) {
-  const std::string enter = worldFrame(4, "", accounts.tokenOf(name)) + worldFrame(0, "灵界", name);
-  const std::string moveFrame = worldFrame(1, "灵界", name + ",1.5,-2,0.25,3,0");
+  const std::string enter =
+      tokenFrame(accounts.tokenOf(name)) + worldFrame(msgTypEnum::login, mapEnum::灵界, name);
+  const std::string moveFrame =
+      worldFrame(msgTypEnum::move, mapEnum::灵界, name + ",1.5,-2,0.25,3,0");
   const std::string half = moveFrame.substr(0, moveFrame.size() / 2);
   if (death != Death::killed) {
     const int fd = connectTo(port);
@@ -482,8 +486,8 @@ int slowReaderRound(const Options& options, Accounts& accounts) {
   const int slow = connectTo(world.port(), 4096);
   char first = 0;
   if (slow < 0 ||
-      !writeAll(slow,
-                worldFrame(4, "", accounts.tokenOf("慢者")) + worldFrame(0, "灵界", "慢者")) ||
+      !writeAll(slow, tokenFrame(accounts.tokenOf("慢者")) +
+                          worldFrame(msgTypEnum::login, mapEnum::灵界, "慢者")) ||
       ::recv(slow, &first, 1, 0) != 1) {
     std::fprintf(stderr, "the slow player could not enter\n");
     return 1;

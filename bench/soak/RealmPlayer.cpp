@@ -6,7 +6,6 @@
 
 #include "Message.pb.h"
 #include "WorldFrames.h"
-#include "realtime/ProtobufEncoding.h"
 #include "soak/SoakOptions.h"
 #include "soak/Wait.h"
 #include "soak/WorldTally.h"
@@ -17,12 +16,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-const std::string kCity = "主城";
-const std::string kRealm = "灵界";
-constexpr std::int32_t kEnter = 0;
-constexpr std::int32_t kMove = 1;
-constexpr std::int32_t kLeave = 2;
-constexpr std::int32_t kToken = 4;
 // Larger frames than a presence list of thousands of players mean a broken stream.
 constexpr std::size_t kMaxFrame = 1 << 20;
 
@@ -68,31 +61,31 @@ asio::awaitable<void> RealmPlayer::play(Clock::time_point end) {
     if (Clock::now() >= end) {
       break;
     }
-    co_await send(kEnter, kRealm, nickName_);
+    co_await send(worldFrame(msgTypEnum::login, mapEnum::灵界, nickName_));
     ++tally_.realmEntries;
     const Clock::time_point leave = std::min(end, after(60, 300));
     for (Clock::time_point tap = after(2, 6); tap < leave; tap = after(2, 6)) {
       co_await waitUntil(tap);
       const double tx = uniform(-7, 7);
       const double ty = uniform(-7, 12);
-      co_await send(kMove, kRealm,
-                    nickName_ + "," + number(tx) + "," + number(ty) + "," + number(x_) + "," +
-                        number(y_) + "," + std::to_string(monotonicNs()));
+      co_await send(worldFrame(msgTypEnum::move, mapEnum::灵界,
+                               nickName_ + "," + number(tx) + "," + number(ty) + "," + number(x_) +
+                                   "," + number(y_) + "," + std::to_string(monotonicNs())));
       ++tally_.movesSent;
       x_ = tx;
       y_ = ty;
     }
     co_await waitUntil(leave);
     if (uniform(0, 1) < 0.2) {
-      co_await send(kLeave, kCity, nickName_);
+      co_await send(worldFrame(msgTypEnum::update, mapEnum::主城, nickName_));
       quit();
       co_await waitUntil(std::min(end, after(5, 20)));
     } else {
-      co_await send(kEnter, kCity, nickName_);
+      co_await send(worldFrame(msgTypEnum::login, mapEnum::主城, nickName_));
     }
   }
   if (socket_) {
-    co_await send(kLeave, kCity, nickName_);
+    co_await send(worldFrame(msgTypEnum::update, mapEnum::主城, nickName_));
     quit();
   }
 }
@@ -110,17 +103,15 @@ asio::awaitable<bool> RealmPlayer::open() {
   asio::co_spawn(socket->get_executor(), receive(socket), asio::detached);
   // The client presents the login's token first; the main page enters the city as soon as it
   // is connected.
-  co_await send(kToken, "", token_);
-  co_await send(kEnter, kCity, nickName_);
+  co_await send(tokenFrame(token_));
+  co_await send(worldFrame(msgTypEnum::login, mapEnum::主城, nickName_));
   co_return true;
 }
 
-asio::awaitable<void> RealmPlayer::send(std::int32_t type, const std::string& map,
-                                        const std::string& payload) {
+asio::awaitable<void> RealmPlayer::send(std::string frame) {
   if (!socket_) {
     co_return;
   }
-  const std::string frame = worldFrame(type, map, payload);
   boost::system::error_code ec;
   co_await asio::async_write(*socket_, asio::buffer(frame),
                              asio::redirect_error(asio::use_awaitable, ec));
@@ -156,14 +147,14 @@ asio::awaitable<void> RealmPlayer::receive(std::shared_ptr<Socket> socket) {
     pending.append(chunk.data(), count);
     std::size_t used = 0;
     for (;;) {
-      const ProtobufEncoding::Frame frame =
-          ProtobufEncoding::Next({pending.data() + used, pending.size() - used}, kMaxFrame);
-      if (frame.status == ProtobufEncoding::Frame::Status::Incomplete) {
+      const WorldFraming::Frame frame =
+          WorldFraming::Next({pending.data() + used, pending.size() - used}, kMaxFrame);
+      if (frame.status == WorldFraming::Frame::Status::Incomplete) {
         break;
       }
-      if (frame.status != ProtobufEncoding::Frame::Status::Complete) {
+      if (frame.status != WorldFraming::Frame::Status::Complete) {
         ++tally_.badFrames;
-        if (frame.status == ProtobufEncoding::Frame::Status::TooLong) {
+        if (frame.status == WorldFraming::Frame::Status::TooLong) {
           // The stream cannot be followed past a length it cannot read.
           boost::system::error_code ignored;
           socket->close(ignored);
@@ -177,11 +168,11 @@ asio::awaitable<void> RealmPlayer::receive(std::shared_ptr<Socket> socket) {
       }
       used += frame.size;
       const Message& message = frame.message;
-      if (message.msgtype() == kEnter) {
+      if (isType(message, msgTypEnum::login)) {
         ++tally_.presenceLists;
-      } else if (message.msgtype() == kLeave) {
+      } else if (isType(message, msgTypEnum::update)) {
         ++tally_.departures;
-      } else if (message.msgtype() == kMove) {
+      } else if (isType(message, msgTypEnum::move)) {
         const std::string& text = message.msg();
         const long long sent = std::atoll(text.c_str() + text.rfind(',') + 1);
         tally_.latencies.push_back(static_cast<float>(monotonicNs() - sent) / 1e6f);

@@ -27,8 +27,8 @@ class RealmPlayer {
   using Socket = boost::asio::ip::tcp::socket;
 
   boost::asio::awaitable<bool> open();
-  boost::asio::awaitable<void> send(std::int32_t type, const std::string& map,
-                                    const std::string& payload);
+  // Writes a whole frame; a failed write ends the connection.
+  boost::asio::awaitable<void> send(std::string frame);
   void quit();
   // Reads one connection's frames until it closes.
   boost::asio::awaitable<void> receive(std::shared_ptr<Socket> socket);

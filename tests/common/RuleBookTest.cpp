@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
+
+#include "support/TempFolder.h"
 
 TEST(RuleBook, ReadsTheShippedGameData) {
   RuleBook rules;
@@ -55,8 +56,7 @@ const char* const kDrops = R"({"gameData":[{"mapID":"1","item1":"30101"}]})";
 }  // namespace
 
 TEST(RuleBook, RefusesMissingOrMisshapenFiles) {
-  auto folder = std::filesystem::temp_directory_path() /
-                ("lingqi-rules-" + std::to_string(std::random_device()()));
+  const TempFolder folder("lingqi-rules");
   const std::string person = R"({"gameData":[{"level":1,"levelName":"炼气一阶","exp":100}]})";
   const std::string items = R"({"gameData":[{"itemId":"30101"}]})";
   struct Case {
@@ -97,5 +97,4 @@ TEST(RuleBook, RefusesMissingOrMisshapenFiles) {
     EXPECT_FALSE(rules.load(folder.string(), error)) << c.what;
     EXPECT_NE(error.find(c.mentions), std::string::npos) << c.what << ": " << error;
   }
-  std::filesystem::remove_all(folder);
 }

@@ -1,7 +1,5 @@
 #include "cultivation/mainControl.h"
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -25,6 +23,7 @@
 #include "platform/Preferences.h"
 #include "platform/widgets/Slider.h"
 #include "support/ScopedEngine.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -243,12 +242,7 @@ namespace fs = std::filesystem;
 // The shipped layout copied to a folder of its own, the main page's tick length changed there.
 class mainControlLayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lingqi-layout-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-    Game::registerComponents(registry);
-  }
-  void TearDown() override { fs::remove_all(folder); }
+  void SetUp() override { Game::registerComponents(registry); }
 
   engine::LayoutLoader::Result loadWithTick(const nlohmann::json& stopTime) {
     const fs::path shipped = fs::path(LINGQI_ASSETS_DIR) / "layout";
@@ -263,7 +257,7 @@ class mainControlLayoutTest : public ::testing::Test {
     return engine::LayoutLoader(registry).load(folder / "main.json", game->scene().root());
   }
 
-  fs::path folder;
+  TempFolder folder{"lingqi-layout"};
   engine::ComponentRegistry registry;
   ScopedEngine game;
 };

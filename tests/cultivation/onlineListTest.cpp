@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "realtime/NettyService.h"
 #include "realtime/PersonInfo.h"
 #include "realtime/SocketClient.h"
+#include "realtime/WorldEvent.h"
 #include "support/Eventually.h"
 #include "support/WorldPeer.h"
 
@@ -49,7 +51,7 @@ class onlineListTest : public mainPageTest {
 
   // Raises a world event from another thread, as the receive thread does.
   template <class... Args>
-  static void raise(int id, const Args&... args) {
+  static void raise(std::int32_t id, const Args&... args) {
     std::thread([&] {
       EventDispatcher::GameWorldEventDispatcher.DispatchEvent(id, args...);
     }).join();
@@ -93,20 +95,20 @@ TEST_F(onlineListTest, EnteringTheMainPageAnnouncesThePlayerInTheMainCity) {
 
 TEST_F(onlineListTest, RowsGrowWithTheListAndSurplusRowsAreHiddenNotDestroyed) {
   open("online2");
-  raise(4, inTheCity({"a", "b", "c", "d"}));
+  raise(WorldEvent::presenceList, inTheCity({"a", "b", "c", "d"}));
   // The work waits for the main thread.
   EXPECT_TRUE(page().personSockeList.empty());
   settle();
   EXPECT_EQ(rows(), (std::vector<std::string>{"称号 a", "称号 b", "称号 c", "称号 d"}));
   const std::vector<engine::GameObject*> first = page().personList;
 
-  raise(4, inTheCity({"a", "b", "c", "d", "e", "f", "g"}));
+  raise(WorldEvent::presenceList, inTheCity({"a", "b", "c", "d", "e", "f", "g"}));
   settle();
   EXPECT_EQ(rows().size(), 7u);
   EXPECT_EQ(rows()[6], "称号 g");
   EXPECT_TRUE(std::equal(first.begin(), first.end(), page().personList.begin()));
 
-  raise(4, inTheCity({"x", "y"}));
+  raise(WorldEvent::presenceList, inTheCity({"x", "y"}));
   settle();
   EXPECT_EQ(rows(), (std::vector<std::string>{"称号 x", "称号 y", "-", "-", "-", "-", "-"}));
   for (engine::GameObject* row : page().personList) {
@@ -120,16 +122,16 @@ TEST_F(onlineListTest, CellsShareThePageWidthInThreeColumns) {
       object("Canvas/主页/中/在线/grid/contentPanel").getComponent<engine::GridLayoutGroup>();
   ASSERT_NE(grid, nullptr);
   grid->spacing = {20, 16};
-  raise(4, inTheCity({"a"}));
+  raise(WorldEvent::presenceList, inTheCity({"a"}));
   settle();
   EXPECT_EQ(grid->cellSize, (engine::Vector2{720.0f / 3 - 20 - 10, 50}));
 }
 
 TEST_F(onlineListTest, ALeavingPlayerIsDroppedFromTheList) {
   open("online4");
-  raise(4, inTheCity({"a", "b", "a", "c"}));
+  raise(WorldEvent::presenceList, inTheCity({"a", "b", "a", "c"}));
   settle();
-  raise(3, std::string("a"));
+  raise(WorldEvent::left, std::string("a"));
   EXPECT_EQ(page().personSockeList.size(), 4u);
   settle();
   EXPECT_EQ(page().personSockeList, inTheCity({"b", "c"}));
@@ -137,7 +139,7 @@ TEST_F(onlineListTest, ALeavingPlayerIsDroppedFromTheList) {
 
   // A name not in the list changes nothing but still rebuilds the grid.
   page().personList[0]->child(1)->getComponent<engine::Text>()->setText("stale");
-  raise(3, std::string("nobody"));
+  raise(WorldEvent::left, std::string("nobody"));
   settle();
   EXPECT_EQ(page().personSockeList, inTheCity({"b", "c"}));
   EXPECT_EQ(rows()[0], "称号 b");
@@ -156,11 +158,11 @@ TEST_F(onlineListTest, TheWorldServersListAndFarewellReachTheGrid) {
 
 TEST_F(onlineListTest, TheHandlersLeaveWithThePage) {
   open("online6");
-  raise(4, inTheCity({"a"}));
+  raise(WorldEvent::presenceList, inTheCity({"a"}));
   settle();
   uiControl::Instance().jumpPage("排行");
-  raise(4, inTheCity({"b", "c"}));
-  raise(3, std::string("a"));
+  raise(WorldEvent::presenceList, inTheCity({"b", "c"}));
+  raise(WorldEvent::left, std::string("a"));
   settle();
   EXPECT_EQ(page().personSockeList, inTheCity({"a"}));
 }

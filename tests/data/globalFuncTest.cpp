@@ -8,12 +8,11 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "RecordSamples.h"
 #include "core/RecordJson.h"
 #include "data/User.h"
 #include "platform/Engine.h"
+#include "support/TempFolder.h"
 
 TEST(globalFunc, DeepCopyOfAPersonIsCompleteAndIndependent) {
   const PersonData source = samplePerson();
@@ -68,20 +67,13 @@ namespace {
 // A real engine over a fresh data folder, with the local date set by the test.
 class AdTime : public ::testing::Test {
  protected:
-  AdTime()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("lingqi-adtime-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::remove_all(folder_);
+  AdTime() {
     engine::EngineSettings settings;
     settings.dataFolder = folder_;
     settings.resourcesFolder = folder_;
     engine_ = std::make_unique<engine::Engine>(settings);
   }
-  ~AdTime() override {
-    engine_.reset();
-    std::filesystem::remove_all(folder_);
-  }
+  ~AdTime() override { engine_.reset(); }
 
   // Noon local time on that date.
   void setToday(int year, int month, int day) {
@@ -99,7 +91,7 @@ class AdTime : public ::testing::Test {
   engine::Preferences& preferences() { return engine_->preferences(); }
 
  private:
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-adtime"};
   std::unique_ptr<engine::Engine> engine_;
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,14 +21,7 @@ namespace {
 // A data folder that outlives the engines started on it, like a device between two runs.
 class LoadJsonTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lingqi-data-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    engine.reset();
-    fs::remove_all(folder);
-  }
+  void TearDown() override { engine.reset(); }
 
   // Starts the game on the folder (a previous engine is shut down first).
   loadJson& start(const fs::path& resources = LINGQI_ASSETS_DIR) {
@@ -59,7 +52,7 @@ class LoadJsonTest : public ::testing::Test {
     return found;
   }
 
-  fs::path folder;
+  TempFolder folder{"lingqi-data"};
   std::unique_ptr<engine::Engine> engine;
 };
 

@@ -1,6 +1,5 @@
 #include "platform/CredentialStore.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Files.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -16,17 +16,7 @@ using engine::CredentialStore;
 
 class CredentialStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lingqi-secrets-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-
-  std::filesystem::path folder;
+  TempFolder folder{"lingqi-secrets"};
 };
 
 TEST_F(CredentialStoreTest, FileKeepsSecretsAcrossRunsReadableByTheUserAlone) {

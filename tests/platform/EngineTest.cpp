@@ -1,7 +1,5 @@
 #include "platform/Engine.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -78,15 +77,7 @@ struct RecordingRenderer : engine::Renderer {
 
 class Engine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lingqi-engine-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    engine_.reset();
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { engine_.reset(); }
 
   engine::Engine& start(float fixedStep = 0.02f) {
     engine::EngineSettings settings;
@@ -99,7 +90,7 @@ class Engine : public ::testing::Test {
   }
   GameObject& top(const std::string& name) { return engine_->scene().root().createChild(name); }
 
-  fs::path folder_;
+  TempFolder folder_{"lingqi-engine"};
   std::unique_ptr<engine::Engine> engine_;
   Calls calls;
 };

@@ -10,19 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lingqi-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::set<std::string> namesIn(const fs::path& folder) const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -31,7 +26,7 @@ class Files : public ::testing::Test {
     return names;
   }
 
-  fs::path folder_;
+  TempFolder folder_{"lingqi-files"};
 };
 
 void writePlain(const fs::path& file, const std::string& content) {

@@ -27,7 +27,9 @@
 #include "platform/Cloneable.h"
 #include "platform/HttpResponse.h"
 #include "platform/Log.h"
+#include "support/RefusingPort.h"
 #include "support/ScopedEngine.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -255,31 +257,6 @@ TEST(Http, ErrorStatusesAreRepliesWithTheirBody) {
   EXPECT_EQ(unknown->status, 404);
 }
 
-// A loopback port that refuses connections while this lives: bound, so no other test can take
-// it, but not listening.
-class RefusingPort {
- public:
-  RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
-  }
-  ~RefusingPort() { ::close(socket_); }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-
-  int port() const { return port_; }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
-
 TEST(Http, TransportFailuresReachTheContinuationOnceWithAReason) {
   RefusingPort closed;
   ASSERT_NE(closed.port(), 0);
@@ -390,8 +367,6 @@ TEST(Http, ShutdownAbortsCallsInFlightAndDropsEveryContinuation) {
 class SelfSignedCertificate {
  public:
   SelfSignedCertificate() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-tls-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
     EVP_PKEY* key = EVP_EC_gen("P-256");
     X509* certificate = X509_new();
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
@@ -419,15 +394,11 @@ class SelfSignedCertificate {
     X509_free(certificate);
     EVP_PKEY_free(key);
   }
-  ~SelfSignedCertificate() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
   std::string certificatePath() const { return (folder_ / "certificate.pem").string(); }
   std::string keyPath() const { return (folder_ / "key.pem").string(); }
 
  private:
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-tls"};
 };
 
 TEST(Http, HttpsVerifiesTheServerCertificate) {

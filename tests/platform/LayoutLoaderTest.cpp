@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/Color.h"
 #include "platform/Component.h"
@@ -17,6 +16,7 @@
 #include "platform/LayoutFields.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -87,16 +87,10 @@ class LayoutLoader : public ::testing::Test {
  protected:
   void SetUp() override {
     journal().clear();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("lingqi-layout-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
     registry_.add<Probe>("Probe");
     registry_.add<Echo>("Echo").operation("say", &Echo::say);
     registry_.add<Knobs>("Knobs");
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::filesystem::path write(const std::string& name, const std::string& json) {
     const auto file = folder_ / name;
@@ -123,7 +117,7 @@ class LayoutLoader : public ::testing::Test {
     return *found;
   }
 
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-layout"};
   engine::ComponentRegistry registry_;
   engine::Scene scene_;
 };

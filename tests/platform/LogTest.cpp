@@ -1,7 +1,5 @@
 #include "platform/Log.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ TEST(Log, LinesFromManyThreadsAreAllCaptured) {
 }
 
 TEST(Log, TheFileKeepsEveryLineAndRotatesWithinItsBound) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-log-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const TempFolder folder("lingqi-log");
   const std::filesystem::path file = folder / "lingqi.log";
   std::string error;
   ASSERT_TRUE(Log::writeTo(file, error, 4096, 2)) << error;
@@ -92,7 +91,6 @@ TEST(Log, TheFileKeepsEveryLineAndRotatesWithinItsBound) {
   EXPECT_NE(last.find("line 499."), std::string::npos);
   EXPECT_EQ(last.find("after the file"), std::string::npos);
   EXPECT_EQ(read(folder / "lingqi.2.log").find("第一行"), std::string::npos);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Log, AFileThatCannotBeOpenedSaysWhy) {

@@ -1,7 +1,5 @@
 #include "platform/Preferences.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -12,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -20,21 +19,13 @@ using engine::Log;
 
 class Preferences : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lingqi-prefs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    file_ = folder_ / "preferences.json";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   void writeFile(const std::string& content) const { std::ofstream(file_) << content; }
   nlohmann::json stored() const {
     return nlohmann::json::parse(engine::Files::readText(file_).value_or("null"), nullptr, false);
   }
 
-  fs::path folder_;
-  fs::path file_;
+  TempFolder folder_{"lingqi-prefs"};
+  fs::path file_ = folder_ / "preferences.json";
 };
 
 TEST_F(Preferences, ValuesOfEachTypeSurviveANewSession) {

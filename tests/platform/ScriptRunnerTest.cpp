@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -15,6 +14,7 @@
 #include "platform/LayoutLoader.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/widgets/Text.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -69,17 +69,11 @@ struct Outcome {
 class ScriptRunner : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("lingqi-script-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     registry_.add<Delayed>("Delayed");
     registry_.add<FrameProbe>("FrameProbe");
     restart();
   }
-  void TearDown() override {
-    engine_.reset();
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { engine_.reset(); }
 
   // A fresh engine with the test layouts loaded.
   void restart() {
@@ -106,7 +100,7 @@ class ScriptRunner : public ::testing::Test {
     return *engine_->scene().find("Probes/frames")->getComponent<FrameProbe>();
   }
 
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-script"};
   engine::ComponentRegistry registry_;
   std::unique_ptr<Engine> engine_;
 };

@@ -83,6 +83,7 @@ TEST_F(NettyServiceTest, TheSectControlsOnlyExplain) {
 class NettyServiceAloneTest : public ShellScene {};
 
 TEST_F(NettyServiceAloneTest, WithoutAConnectionSendsReportAndQuittingDoesNothing) {
+  expectLogError("服务器未连接！");
   Loom::Initialize();
   NettyService& service = NettyService::Instance();
   engine::Log::Capture log;
@@ -94,6 +95,7 @@ TEST_F(NettyServiceAloneTest, WithoutAConnectionSendsReportAndQuittingDoesNothin
 }
 
 TEST_F(NettyServiceAloneTest, AFailedFirstConnectIsKeptAndEverySendReportsIt) {
+  expectLogError("服务器未连接！");
   Loom::Initialize();
   int port = 0;
   {

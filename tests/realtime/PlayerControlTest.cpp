@@ -11,6 +11,7 @@
 #include "platform/widgets/Rigidbody2D.h"
 #include "platform/widgets/Text.h"
 #include "realtime/RealmScene.h"
+#include "realtime/WorldEvent.h"
 
 namespace {
 
@@ -248,6 +249,7 @@ TEST_F(PlayerControlTest, ALeaveForAPlayerWithoutAFigureShowsNothing) {
 }
 
 TEST_F(PlayerControlTest, LeavingThePageClearsTheRealmAndReturningStartsAfresh) {
+  tolerateRankingPage();
   enterRealm();
   ASSERT_EQ(nextFrame(), "0 灵界 abc");
   tell(msgTypEnum::login, R"([{"nickName":"b","map":"灵界"}])");
@@ -261,7 +263,8 @@ TEST_F(PlayerControlTest, LeavingThePageClearsTheRealmAndReturningStartsAfresh) 
   EXPECT_TRUE(own->destroyPending());
   EXPECT_TRUE(other->destroyPending());
   // Its listeners went with it.
-  EventDispatcher::GameWorldEventDispatcher.DispatchEvent(0, std::string("e"));
+  EventDispatcher::GameWorldEventDispatcher.DispatchEvent(WorldEvent::unknownPlayer,
+                                                          std::string("e"));
   EXPECT_FALSE(realm().hasPlayer("e"));
   game->step(0.001f);
 
@@ -287,6 +290,10 @@ TEST_F(PlayerControlTest, ReenteringWhilePresenceListsPourInKeepsTheOwnFigure) {
     while (!stop.stop_requested() && world.send(list)) {
     }
   });
+  tolerateRankingPage();
+  // A list read before the own entry places the own figure first, and the entry is refused.
+  tolerateLogError("PlayerControl: abc is already in the realm");
+  tolerateLogError("PlayerControl: abc already has a place in the realm");
   for (int visit = 0; visit < 200; ++visit) {
     enterRealm();
     game->step(0.001f);

@@ -37,10 +37,15 @@ class PlayerControlWorldTest : public ShellScene {
                                                       "Bearer " + server.token("abc"));
     ASSERT_TRUE(b.authenticate(server.token("b")));
     NettyService::Instance().port = server.port();
+    // The main page asks the refusing game server for its figures while it shows.
+    tolerateLogError("/system/user/sumExp failed");
     play(0.02f);
     uiControl::Instance().jumpPage("主页");
   }
-  void TearDown() override { NettyService::Instance().mSocket.reset(); }
+  void TearDown() override {
+    NettyService::Instance().mSocket.reset();
+    ShellScene::TearDown();
+  }
 
   PlayerControl& realm() { return *object("Canvas/灵界").getComponent<PlayerControl>(); }
   Vector3 at(const std::string& id) {

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "support/TempFolder.h"
 
 // protoc over Message.proto: an encoder and decoder independent of ours, to check bodies.
 class Protoc {
@@ -20,17 +19,12 @@ class Protoc {
 
  private:
   static std::string run(const std::string& mode, const std::string& input) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lingqi-protoc-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-      return "(no temporary file)";
-    }
-    close(fd);
-    std::ofstream(pattern, std::ios::binary) << input;
+    const TempFolder folder("lingqi-protoc");
+    const std::string file = (folder / "input").string();
+    std::ofstream(file, std::ios::binary) << input;
     const std::string command = std::string(LINGQI_PROTOC) + " " + mode + " -I " +
                                 LINGQI_PROTO_DIR + " " + LINGQI_PROTO_DIR + "/Message.proto < " +
-                                pattern;
+                                file;
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       std::array<char, 4096> chunk{};
@@ -40,7 +34,6 @@ class Protoc {
       }
       pclose(pipe);
     }
-    std::filesystem::remove(pattern);
     return output;
   }
 };

@@ -35,9 +35,18 @@ class RealmScene : public ShellScene {
     play(0.02f);
   }
   // The receive thread goes before the services it reaches.
-  void TearDown() override { NettyService::Instance().mSocket.reset(); }
+  void TearDown() override {
+    NettyService::Instance().mSocket.reset();
+    ShellScene::TearDown();
+  }
 
   void enterRealm() { uiControl::Instance().jumpPage("灵界"); }
+  // The ranking page, left as soon as it shows, may or may not have asked the refusing game
+  // server for the rankings by then.
+  void tolerateRankingPage() {
+    tolerateLogError("/system/user/rank failed");
+    tolerateLogError("rankControl: 无法连接服务器");
+  }
   PlayerControl& realm() { return *object(kRealm).getComponent<PlayerControl>(); }
   engine::GameObject* figure(const std::string& id) { return realm().figureOf(id); }
   engine::Vector3 at(const std::string& id) {

@@ -45,6 +45,7 @@ class SocketClientAlone : public RealtimeScene {};
 }  // namespace
 
 TEST_F(SocketClientAlone, AConnectWithNothingListeningFailsAndSendsShowTheNotice) {
+  expectLogError("服务器未连接！");
   SocketClient client;
   Log::Capture log;
   EXPECT_FALSE(client.Connect("127.0.0.1", kNothingListens));
@@ -64,6 +65,7 @@ TEST_F(SocketClientAlone, AConnectWithNothingListeningFailsAndSendsShowTheNotice
 }
 
 TEST_F(SocketClientAlone, ABadAddressIsRefusedWithoutAnAttempt) {
+  expectLogError("服务器地址无效");
   const struct {
     const char* ip;
     std::int32_t port;
@@ -80,6 +82,7 @@ TEST_F(SocketClientAlone, ABadAddressIsRefusedWithoutAnAttempt) {
 }
 
 TEST_F(SocketClientPeer, SendWritesOneFrameOnTheWire) {
+  expectLogError("消息不能为空！");
   EXPECT_TRUE(client.IsConnected());
   Log::Capture log;
   client.Send(nullptr);
@@ -118,6 +121,7 @@ TEST_F(SocketClientAlone, ATokenIsPresentedInAFrameOfItsOwnBeforeAnythingElse) {
 }
 
 TEST_F(SocketClientPeer, FramesAreReassembledFromTheStream) {
+  expectLogError("网络数据无法解析为消息，已丢弃");
   // Two frames in one write.
   ASSERT_TRUE(peer.send(movement("a,1,0,0,0") + movement("b,2,0,0,0")));
   ASSERT_TRUE(events.waitFor("2 b 0 0"));
@@ -147,6 +151,7 @@ TEST_F(SocketClientPeer, AFrameFillingTheReceiveBufferIsTaken) {
 }
 
 TEST_F(SocketClientPeer, ALengthOverTheReceiveBufferClosesTheConnection) {
+  expectLogError("网络数据长度超出接收缓冲区，连接已关闭");
   Log::Capture log;
   // 1 MiB + 1 announced as the body length.
   ASSERT_TRUE(peer.send(std::string("\x81\x80\x40", 3) + std::string(1000, 'x')));
@@ -156,6 +161,7 @@ TEST_F(SocketClientPeer, ALengthOverTheReceiveBufferClosesTheConnection) {
 }
 
 TEST_F(SocketClientPeer, TheServerClosingEndsTheReceiveThreadAndTheNextWritesFail) {
+  expectLogError("服务器未连接！");
   Log::Capture log;
   peer.closeConnection();
   EXPECT_TRUE(eventually([&] { return log.contains(Log::Level::Info, "与服务器的连接已断开"); }));
@@ -172,6 +178,7 @@ TEST_F(SocketClientPeer, TheServerClosingEndsTheReceiveThreadAndTheNextWritesFai
 }
 
 TEST_F(SocketClientPeer, DisconnectClosesTheConnection) {
+  expectLogError("服务器未连接！");
   client.Disconnect();
   EXPECT_TRUE(peer.closedByClient());
   // The flag stays as it was; a second call does nothing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "core/EventDispatcher.h"
 #include "realtime/PersonInfo.h"
 #include "realtime/SocketClient.h"
+#include "realtime/WorldEvent.h"
 #include "realtime/positionEntity.h"
 
 // Records the world events raised on the shared bus while it lives, from any thread, and
@@ -28,24 +30,28 @@ class WorldEvents : public SocketClient::Realm {
 
   WorldEvents() {
     EventDispatcher& bus = EventDispatcher::GameWorldEventDispatcher;
-    bus.Regist(0, Act<std::string>(this, &WorldEvents::reserved));
-    bus.Regist(2, Act<std::string, float, float>(this, &WorldEvents::placed));
-    bus.Regist(3, Act<std::string>(this, &WorldEvents::left));
-    bus.Regist(4, Act<std::vector<PersonInfo>>(this, &WorldEvents::listed));
+    bus.Regist(WorldEvent::unknownPlayer, Act<std::string>(this, &WorldEvents::reserved));
+    bus.Regist(WorldEvent::firstMovement,
+               Act<std::string, float, float>(this, &WorldEvents::placed));
+    bus.Regist(WorldEvent::left, Act<std::string>(this, &WorldEvents::left));
+    bus.Regist(WorldEvent::presenceList, Act<std::vector<PersonInfo>>(this, &WorldEvents::listed));
     SocketClient::setRealm(this);
   }
   ~WorldEvents() override {
     SocketClient::setRealm(nullptr);
     EventDispatcher& bus = EventDispatcher::GameWorldEventDispatcher;
-    bus.UnRegist(0, Act<std::string>(this, &WorldEvents::reserved));
-    bus.UnRegist(2, Act<std::string, float, float>(this, &WorldEvents::placed));
-    bus.UnRegist(3, Act<std::string>(this, &WorldEvents::left));
-    bus.UnRegist(4, Act<std::vector<PersonInfo>>(this, &WorldEvents::listed));
+    bus.UnRegist(WorldEvent::unknownPlayer, Act<std::string>(this, &WorldEvents::reserved));
+    bus.UnRegist(WorldEvent::firstMovement,
+                 Act<std::string, float, float>(this, &WorldEvents::placed));
+    bus.UnRegist(WorldEvent::left, Act<std::string>(this, &WorldEvents::left));
+    bus.UnRegist(WorldEvent::presenceList,
+                 Act<std::vector<PersonInfo>>(this, &WorldEvents::listed));
   }
   WorldEvents(const WorldEvents&) = delete;
   WorldEvents& operator=(const WorldEvents&) = delete;
 
-  // The events in the order raised, as "0 a", "2 b 1 2", "3 b", "4 a@灵界 b@主城".
+  // The events in the order raised, each its id then its arguments: "0 a", "2 b 1 2", "3 b",
+  // "4 a@灵界 b@主城".
   std::vector<std::string> order() const {
     std::lock_guard lock(mutex_);
     return order_;
@@ -81,8 +87,8 @@ class WorldEvents : public SocketClient::Realm {
     });
   }
 
-  // Runs while a listener of event 2 is called, on the receive thread; the listener returns
-  // when it does.
+  // Runs while a listener of a first movement is called, on the receive thread; the listener
+  // returns when it does.
   std::function<void()> whilePlacing;
 
   bool hasPlayer(const std::string& id) const override {
@@ -105,6 +111,8 @@ class WorldEvents : public SocketClient::Realm {
     return text;
   }
 
+  // The start of an event's record: its id and a space.
+  static std::string event(std::int32_t id) { return std::to_string(id) + " "; }
   void record(std::string event) {
     {
       std::lock_guard lock(mutex_);
@@ -117,25 +125,25 @@ class WorldEvents : public SocketClient::Realm {
       std::lock_guard lock(mutex_);
       roster_.insert(id);
     }
-    record("0 " + id);
+    record(event(WorldEvent::unknownPlayer) + id);
   }
   void placed(const std::string& id, float x, float y) {
-    record("2 " + id + " " + number(x) + " " + number(y));
+    record(event(WorldEvent::firstMovement) + id + " " + number(x) + " " + number(y));
     if (whilePlacing) {
       whilePlacing();
     }
   }
-  void left(const std::string& id) { record("3 " + id); }
+  void left(const std::string& id) { record(event(WorldEvent::left) + id); }
   void listed(const std::vector<PersonInfo>& list) {
-    std::string event = "4";
+    std::string text = std::to_string(WorldEvent::presenceList);
     for (const PersonInfo& person : list) {
-      event += " " + person.nickName + "@" + person.map;
+      text += " " + person.nickName + "@" + person.map;
     }
     {
       std::lock_guard lock(mutex_);
       lists_.push_back(list);
     }
-    record(event);
+    record(text);
   }
 
   mutable std::mutex mutex_;

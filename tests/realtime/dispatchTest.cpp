@@ -74,6 +74,8 @@ TEST_F(SocketClientDispatch, AFirstMovementPlacesThePlayerAndLaterOnesReplaceIt)
 }
 
 TEST_F(SocketClientDispatch, BadPayloadsAreLoggedAndDropped) {
+  expectLogError("在线名单格式错误，已丢弃");
+  expectLogError("移动消息格式错误，已丢弃");
   enterWorld("灵界");
   const struct {
     std::int32_t type;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Message.pb.h"
-#include "realtime/ProtobufEncoding.h"
+#include "protocol/WorldFraming.h"
 
 // Builders for the world protocol's messages and frames in tests.
 
@@ -19,7 +19,7 @@ inline Message message(std::int32_t type, const std::string& map, const std::str
 
 // The message as it goes over the wire: its length, then its body.
 inline std::string frameOf(std::int32_t type, const std::string& map, const std::string& payload) {
-  return ProtobufEncoding::Encode(message(type, map, payload));
+  return WorldFraming::Encode(message(type, map, payload));
 }
 
 // Bytes written out by value, for frames checked or sent byte by byte.

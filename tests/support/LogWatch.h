@@ -15,16 +15,21 @@ class LogWatch {
  public:
   // An error line containing the text is due: it is no fault, and its absence is one.
   void expectError(const std::string& text) { expected_.push_back(text); }
+  // An error line containing the text may come or not, as threads or the machine's load
+  // decide: it is no fault either way.
+  void tolerateError(const std::string& text) { tolerated_.push_back(text); }
 
   // At the end of a test: one failure for each unexpected error line and each expected one
   // that did not come.
   void check() const {
     const std::vector<std::string> errors = capture_.errors();
+    const auto within = [](const std::string& line, const std::vector<std::string>& texts) {
+      return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return line.find(text) != std::string::npos;
+      });
+    };
     for (const std::string& line : errors) {
-      const bool due = std::any_of(
-          expected_.begin(), expected_.end(),
-          [&](const std::string& text) { return line.find(text) != std::string::npos; });
-      if (!due) {
+      if (!within(line, expected_) && !within(line, tolerated_)) {
         ADD_FAILURE() << "unexpected error in the log: " << line;
       }
     }
@@ -41,4 +46,5 @@ class LogWatch {
  private:
   engine::Log::Capture capture_;
   std::vector<std::string> expected_;
+  std::vector<std::string> tolerated_;
 };

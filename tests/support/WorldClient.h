@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "Message.pb.h"
-#include "realtime/ProtobufEncoding.h"
+#include "protocol/WorldFraming.h"
 #include "support/Frames.h"
 #include "support/SendAll.h"
 
@@ -53,12 +53,12 @@ class WorldClient {
   std::optional<Message> receive(std::chrono::milliseconds wait = kPatience) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-      ProtobufEncoding::Frame frame = ProtobufEncoding::Next(pending_, 1 << 24);
-      if (frame.status == ProtobufEncoding::Frame::Status::Complete) {
+      WorldFraming::Frame frame = WorldFraming::Next(pending_, 1 << 24);
+      if (frame.status == WorldFraming::Frame::Status::Complete) {
         pending_.erase(0, frame.size);
         return std::move(frame.message);
       }
-      if (frame.status != ProtobufEncoding::Frame::Status::Incomplete || !readSome(deadline)) {
+      if (frame.status != WorldFraming::Frame::Status::Incomplete || !readSome(deadline)) {
         return std::nullopt;
       }
     }

@@ -1,5 +1,4 @@
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ std::string readAll(const fs::path& file) {
 class NoticeScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("lingqi-notices-" + std::to_string(getpid()));
-    fs::remove_all(folder);
     fs::create_directories(folder / "data");
     std::ofstream(folder / "layout.json") << R"json({"objects": [
       {"include": ")json" << LINGQI_ASSETS_DIR
@@ -37,7 +36,6 @@ class NoticeScript : public ::testing::Test {
         {"name": "报喜", "rect": [0, 100, 88, 88], "components": [
           {"type": "Button", "onClick": ["tooltip.openMyCorlor(恭迎韩立道友离开主城)"]}]}]}]})json";
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   int run(const std::string& script) {
     std::ofstream(folder / "script") << script;
@@ -51,7 +49,7 @@ class NoticeScript : public ::testing::Test {
     return WEXITSTATUS(status);
   }
 
-  fs::path folder;
+  TempFolder folder{"lingqi-notices"};
 };
 
 TEST_F(NoticeScript, BannerShowsItsTextAndThenHidesItself) {

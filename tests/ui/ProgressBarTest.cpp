@@ -1,7 +1,5 @@
 #include "ui/ProgressBar.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "platform/LayoutLoader.h"
 #include "platform/widgets/Image.h"
 #include "support/ScopedEngine.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -22,15 +21,14 @@ class ProgressBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Game::registerComponents(registry);
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("lingqi-ui-progress-" + std::to_string(getpid()) + ".json");
+    const TempFolder folder("lingqi-ui-progress");
+    const auto file = folder / "row.json";
     std::ofstream(file) << R"({"objects": [{"name": "行", "children": [
         {"name": "进度", "rect": [24, 60, 400, 16],
          "components": [{"type": "ProgressBar", "content": "./fill"}],
          "children": [{"name": "fill", "rect": [0, 0, 400, 16],
                        "components": [{"type": "Image", "fillAmount": 1}]}]}]}]})";
     const auto loaded = engine::LayoutLoader(registry).load(file, game->scene().root());
-    std::filesystem::remove(file);
     ASSERT_TRUE(loaded.ok) << loaded.error;
     row = game->scene().find("行");
   }

@@ -19,7 +19,10 @@ class SpeedCheckHost : public ShellScene {
     ShellScene::SetUp();
     global::hackCheck = false;
   }
-  void TearDown() override { global::hackCheck = false; }
+  void TearDown() override {
+    global::hackCheck = false;
+    ShellScene::TearDown();
+  }
 
   engine::SpeedCheck* check() {
     return object("Canvas/速度检测").getComponent<engine::SpeedCheck>();

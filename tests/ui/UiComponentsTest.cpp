@@ -63,6 +63,7 @@ TEST_F(UiComponentsTest, LayoutBindingsReachTheirOperations) {
 }
 
 TEST_F(UiComponentsTest, LoadingTakesOnlyTrueOrFalse) {
+  expectLogError("tooltip.loading takes \"true\" or \"false\", not \"yes\"");
   engine::Log::Capture log;
   EXPECT_TRUE(invoke("tooltip", "loading", "yes"));
   EXPECT_FALSE(active("Canvas/通用信息组件/Loading"));

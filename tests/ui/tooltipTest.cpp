@@ -144,6 +144,8 @@ TEST_F(tooltipTest, DeathDialogShowsTheMessageAndTheRevivalsLeft) {
 }
 
 TEST_F(tooltipTest, WayBackFromTheDeathDialogReturnsToLoginWithoutTheToken) {
+  // The bare stand-in main page comes first, so the main controller misses its widgets.
+  expectLogError("mainControl: no slider at Canvas/主页/中/中上/A/B");
   engine::GameObject& main = object("Canvas").createChild("主页");
   main.setSiblingIndex(1);
   play(0.02f);

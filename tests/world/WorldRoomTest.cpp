@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Message.pb.h"
-#include "realtime/ProtobufEncoding.h"
+#include "protocol/WorldFraming.h"
 #include "support/Frames.h"
 
 namespace {
@@ -17,8 +17,8 @@ using Connection = WorldRoom::Connection;
 using Connections = std::vector<Connection>;
 
 Message decoded(const WorldRoom::Outgoing& out) {
-  ProtobufEncoding::Frame frame = ProtobufEncoding::Next(*out.frame, out.frame->size());
-  EXPECT_EQ(frame.status, ProtobufEncoding::Frame::Status::Complete);
+  WorldFraming::Frame frame = WorldFraming::Next(*out.frame, out.frame->size());
+  EXPECT_EQ(frame.status, WorldFraming::Frame::Status::Complete);
   EXPECT_EQ(frame.size, out.frame->size());
   return frame.message;
 }

@@ -1,7 +1,5 @@
 #include "platform/ads/AdProvider.h"
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,6 +17,7 @@
 #include "platform/ads/RewardedVideoListener.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -85,8 +84,6 @@ constexpr const char* kPlacement = "rewarded-video";
 class AdProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-ads-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
     engine::EngineSettings settings;
     settings.dataFolder = folder_;
     settings.ads.loadSeconds = 0.01f;
@@ -95,11 +92,7 @@ class AdProviderTest : public ::testing::Test {
     recorder = std::make_shared<Recorder>();
     ads().setRewardedVideoListener(recorder);
   }
-  void TearDown() override {
-    engine_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void TearDown() override { engine_.reset(); }
 
   engine::AdProvider& ads() { return engine_->ads(); }
   void initialize() { ads().initialize(ads().settings().appId, ads().settings().appKey); }
@@ -135,7 +128,7 @@ class AdProviderTest : public ::testing::Test {
   }
 
   std::shared_ptr<Recorder> recorder;
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-ads"};
   std::unique_ptr<engine::Engine> engine_;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/antitamper/SpeedCheck.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "platform/GameObject.h"
 #include "platform/LayoutLoader.h"
 #include "platform/Scene.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -100,14 +100,6 @@ TEST(SpeedCheck, NewSourcesStartANewWindow) {
 // The check as a layout configures it.
 class SpeedCheckLayout : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("lingqi-speedcheck-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   engine::LayoutLoader::Result load(const std::string& settings) {
     const auto file = folder_ / "check.json";
     std::ofstream(file)
@@ -116,7 +108,7 @@ class SpeedCheckLayout : public ::testing::Test {
     return engine::LayoutLoader(registry_).load(file, scene_.root());
   }
 
-  std::filesystem::path folder_;
+  TempFolder folder_{"lingqi-speedcheck"};
   engine::ComponentRegistry registry_;
   engine::Scene scene_;
 };

@@ -1,7 +1,5 @@
 #include "platform/sdl/OffscreenRenderer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -17,6 +15,7 @@
 #include "platform/widgets/ScrollRect.h"
 #include "platform/widgets/Text.h"
 #include "support/ScopedEngine.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -134,9 +133,7 @@ TEST_F(Offscreen, ImagesAreTintedAndFilledFromTheLeft) {
 }
 
 TEST_F(Offscreen, SpritesComeFromTheSpriteFolderTintedAndCroppedByTheFill) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("lingqi-sprites-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const TempFolder folder("lingqi-sprites");
   // A two-pixel picture: red on the left, white on the right.
   SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_RGBA32);
   ASSERT_NE(picture, nullptr);
@@ -159,7 +156,6 @@ TEST_F(Offscreen, SpritesComeFromTheSpriteFolderTintedAndCroppedByTheFill) {
   missing.color = {0, 0, 200, 255};
   std::string error;
   const auto surface = renderer.draw(engine_->scene(), error);
-  std::filesystem::remove_all(folder);
   ASSERT_TRUE(surface) << error;
 
   struct Case {
@@ -237,8 +233,8 @@ TEST_F(Offscreen, ScrollViewsMoveAndClipTheirContent) {
 }
 
 TEST_F(Offscreen, ScreenshotWritesAPngOfTheLastFrame) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("lingqi-shot-" + std::to_string(getpid()) + ".png");
+  const TempFolder folder("lingqi-shot");
+  const std::filesystem::path file = folder / "shot.png";
   std::string error;
   EXPECT_FALSE(renderer_.screenshot(file.string(), error));
   EXPECT_NE(error.find("no frame"), std::string::npos) << error;
@@ -251,7 +247,6 @@ TEST_F(Offscreen, ScreenshotWritesAPngOfTheLastFrame) {
   EXPECT_EQ(read->w, 720);
   EXPECT_EQ(read->h, 1280);
   SDL_FreeSurface(read);
-  std::filesystem::remove(file);
 
   EXPECT_FALSE(renderer_.screenshot("/nonexistent/folder/x.png", error));
   EXPECT_NE(error.find("/nonexistent/folder/x.png"), std::string::npos) << error;

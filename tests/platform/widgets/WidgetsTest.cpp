@@ -23,6 +23,7 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/Toggle.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -77,10 +78,7 @@ TEST(Widgets, TextAndToggleOperationsTakeTheirArgument) {
 // Loads a layout written to a scratch file under the scene's root.
 class WidgetLayoutTest : public ::testing::Test {
  protected:
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
   LayoutLoader::Result load(const std::string& json) {
-    std::filesystem::create_directories(folder);
     const auto file = folder / "page.json";
     std::ofstream(file) << json;
     return loader.load(file, scene.root());
@@ -97,10 +95,7 @@ class WidgetLayoutTest : public ::testing::Test {
     return *found;
   }
 
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("lingqi-widgets-" +
-       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  const TempFolder folder{"lingqi-widgets"};
   ComponentRegistry registry;
   LayoutLoader loader{registry};
   Scene scene;

@@ -1,7 +1,5 @@
 #include "platform/widgets/WorldView.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/widgets/Camera.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -21,11 +20,6 @@ using engine::WorldView;
 
 class WorldViewLayout : public ::testing::Test {
  protected:
-  WorldViewLayout()
-      : file_(std::filesystem::temp_directory_path() /
-              ("lingqi-worldview-" + std::to_string(getpid()) + ".json")) {}
-  ~WorldViewLayout() override { std::filesystem::remove(file_); }
-
   // A page with a camera beside a field whose WorldView takes the given settings.
   engine::LayoutLoader::Result load(const std::string& viewSettings) {
     std::ofstream(file_) << R"({"objects": [{"name": "页", "children": [
@@ -40,7 +34,8 @@ class WorldViewLayout : public ::testing::Test {
     return field != nullptr ? field->getComponent<WorldView>() : nullptr;
   }
 
-  std::filesystem::path file_;
+  const TempFolder folder_{"lingqi-worldview"};
+  const std::filesystem::path file_ = folder_ / "page.json";
   engine::ComponentRegistry registry_;
   engine::Scene scene_;
 };
