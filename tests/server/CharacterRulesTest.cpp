@@ -6,18 +6,9 @@
 #include <string>
 
 #include "rules/RuleBook.h"
+#include "support/ShippedRules.h"
 
 namespace {
-
-const RuleBook& book() {
-  static const RuleBook rules = [] {
-    RuleBook loaded;
-    std::string error;
-    EXPECT_TRUE(loaded.load(LINGQI_GAME_DATA_DIR, error)) << error;
-    return loaded;
-  }();
-  return rules;
-}
 
 // A created character at level 1 (a breakthrough costs 100), last credited at 1000 s.
 Character created() {
@@ -56,7 +47,7 @@ TEST(CharacterRules, CreditsOneTickPerPaceWhateverTheClientClaims) {
   for (const Case& k : cases) {
     Character c = created();
     c.hasExp = k.stored;
-    Verdict verdict = CharacterRules::tick(c, {}, 1000 + k.since, kPace, book());
+    Verdict verdict = CharacterRules::tick(c, {}, 1000 + k.since, kPace, shippedRules());
     EXPECT_EQ(verdict.code, 200) << k.since;
     EXPECT_EQ(c.hasExp, k.hasExp) << k.since << " s after the last tick";
     EXPECT_EQ(c.lastSeen, k.credited ? 1000 + k.since : 1000) << k.since;
@@ -83,7 +74,7 @@ TEST(CharacterRules, BreaksThroughOnlyToTheNextLevelWithTheStoredEnergy) {
     c.allowPoint = 2;
     // No tick is due: only the stored energy pays.
     Verdict verdict =
-        CharacterRules::tick(c, {k.level, k.levelName}, c.lastSeen + 1, kPace, book());
+        CharacterRules::tick(c, {k.level, k.levelName}, c.lastSeen + 1, kPace, shippedRules());
     EXPECT_EQ(verdict.code, k.code) << k.stored << " to " << k.level << " " << k.levelName;
     if (verdict.accepted()) {
       EXPECT_EQ(c.level, 2);
@@ -95,7 +86,7 @@ TEST(CharacterRules, BreaksThroughOnlyToTheNextLevelWithTheStoredEnergy) {
   Character top = created();
   top.level = 49;
   top.hasExp = INT_MAX;
-  EXPECT_EQ(CharacterRules::tick(top, {50, ""}, top.lastSeen, kPace, book()).code, 400)
+  EXPECT_EQ(CharacterRules::tick(top, {50, ""}, top.lastSeen, kPace, shippedRules()).code, 400)
       << "past the last level";
 }
 
@@ -170,7 +161,7 @@ TEST(CharacterRules, CreatesOnlyARolledCharacterOnAnAccountWithoutOne) {
     }
     creation.tz = k.tz;
     creation.nickName = k.nickName;
-    Verdict verdict = CharacterRules::create(c, creation, book(), 86400);
+    Verdict verdict = CharacterRules::create(c, creation, shippedRules(), 86400);
     EXPECT_EQ(verdict.code, k.code) << k.what;
     EXPECT_EQ(c.created(), verdict.accepted()) << k.what;
     if (verdict.accepted()) {
@@ -183,7 +174,7 @@ TEST(CharacterRules, CreatesOnlyARolledCharacterOnAnAccountWithoutOne) {
     }
   }
   Character once = created();
-  EXPECT_EQ(CharacterRules::create(once, rolled(), book(), 86400).code, 409)
+  EXPECT_EQ(CharacterRules::create(once, rolled(), shippedRules(), 86400).code, 409)
       << "a second character on the account";
   EXPECT_EQ(once.nickName, "青云");
 }

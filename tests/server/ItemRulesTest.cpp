@@ -5,18 +5,9 @@
 #include <string>
 
 #include "rules/RuleBook.h"
+#include "support/ShippedRules.h"
 
 namespace {
-
-const RuleBook& book() {
-  static const RuleBook rules = [] {
-    RuleBook loaded;
-    std::string error;
-    EXPECT_TRUE(loaded.load(LINGQI_GAME_DATA_DIR, error)) << error;
-    return loaded;
-  }();
-  return rules;
-}
 
 // 30101 is a sword (青竹剑, dc1 1, dc2 3) that drops on map 1, whose deepest floor adds 19 at
 // most; 30201 a robe (青竹道袍, hp 10, ac 1); 10101 a pill (聚气丹).
@@ -44,7 +35,7 @@ TEST(ItemRules, AFoundItemIsItsTemplateWithWhatItsSlotMayRaise) {
       {"a name that is not UTF-8", {"30101", 0, {}, "\xff青竹剑"}, 400, 0},
   };
   for (const Case& k : cases) {
-    ItemRules::Found found = ItemRules::found(k.loot, book());
+    ItemRules::Found found = ItemRules::found(k.loot, shippedRules());
     EXPECT_EQ(found.verdict.code, k.code) << k.what;
     if (found.verdict.accepted()) {
       EXPECT_EQ(found.bonus, k.bonus) << k.what;
@@ -56,16 +47,16 @@ TEST(ItemRules, AFoundItemIsItsTemplateWithWhatItsSlotMayRaise) {
       }
     }
   }
-  ItemRules::Found lucky = ItemRules::found({"30101", 7, {}, std::nullopt}, book());
+  ItemRules::Found lucky = ItemRules::found({"30101", 7, {}, std::nullopt}, shippedRules());
   EXPECT_EQ(lucky.fields["lucky"], 7) << "equipment carries its luck";
   EXPECT_EQ(lucky.fields["type"], "武器");
-  ItemRules::Found pill = ItemRules::found({"10101", 7, {}, std::nullopt}, book());
+  ItemRules::Found pill = ItemRules::found({"10101", 7, {}, std::nullopt}, shippedRules());
   EXPECT_EQ(pill.fields["lucky"], 0) << "a pill keeps its template's";
 }
 
 TEST(ItemRules, ABagKeepsLootOfItsLevelAtItsPace) {
   const TokenBucket::Rate pace{0.5, 2};
-  ItemRules::Found sword = ItemRules::found({"30101", 0, {}, std::nullopt}, book());
+  ItemRules::Found sword = ItemRules::found({"30101", 0, {}, std::nullopt}, shippedRules());
   ASSERT_TRUE(sword.verdict.accepted());
   struct Case {
     const char* what;
@@ -87,7 +78,7 @@ TEST(ItemRules, ABagKeepsLootOfItsLevelAtItsPace) {
     c.level = k.level;
     ItemRules::Found item = sword;
     item.bonus = k.bonus;
-    EXPECT_EQ(ItemRules::admit(c, item, k.held, book(), pace, 100).code, k.code) << k.what;
+    EXPECT_EQ(ItemRules::admit(c, item, k.held, shippedRules(), pace, 100).code, k.code) << k.what;
   }
   // The burst of two, then nothing until the pace has refilled a place; a refusal spends none.
   Character c;
@@ -97,7 +88,7 @@ TEST(ItemRules, ABagKeepsLootOfItsLevelAtItsPace) {
     int code;
   } takes[] = {{100, 200}, {100, 200}, {100, 429}, {101, 429}, {102, 200}, {102, 429}};
   for (const auto& take : takes) {
-    EXPECT_EQ(ItemRules::admit(c, sword, 0, book(), pace, take.at).code, take.code)
+    EXPECT_EQ(ItemRules::admit(c, sword, 0, shippedRules(), pace, take.at).code, take.code)
         << "at " << take.at;
   }
 }
