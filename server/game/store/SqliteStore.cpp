@@ -1,9 +1,8 @@
 #include "game/store/SqliteStore.h"
 
-#include <nlohmann/json.hpp>
-
 #include "game/TimeText.h"
 #include "game/rules/CharacterRules.h"
+#include "game/store/AttributeText.h"
 #include "game/store/SqliteSchema.h"
 
 namespace {
@@ -344,13 +343,7 @@ std::optional<Character> SqliteStore::readCharacter(std::int64_t account) {
         c.adTimes = static_cast<int>(row.integer(9));
         c.adDay = row.text(10);
         c.randomMin = static_cast<int>(row.integer(11));
-        nlohmann::json attributes = nlohmann::json::parse(row.text(12), nullptr, false);
-        for (const char* name : CharacterRules::kAttributes) {
-          c.attributes[name] = attributes.is_object() && attributes.contains(name) &&
-                                       attributes[name].is_number_integer()
-                                   ? attributes[name].get<int>()
-                                   : 0;
-        }
+        c.attributes = attributesOf(row.text(12));
         c.lastSeen = row.real(13);
         c.createTime = row.text(14);
         c.updateTime = row.text(15);
@@ -364,16 +357,7 @@ std::optional<Character> SqliteStore::readCharacter(std::int64_t account) {
 }
 
 bool SqliteStore::saveCharacter(const Character& c) {
-  // Written by hand: every save does it on the commit thread, and the names are the fixed field
-  // names of CharacterRules::kAttributes, which need no escaping.
-  std::string attributes = "{";
-  for (const auto& [name, value] : c.attributes) {
-    if (attributes.size() > 1) {
-      attributes += ',';
-    }
-    attributes += '"' + name + "\":" + std::to_string(value);
-  }
-  attributes += '}';
+  const std::string attributes = attributesText(c.attributes);
   bool saved = db_.run(
       "UPDATE characters SET nick_name = ?, level_name = ?, tz = ?, register_finish = ?, "
       "level = ?, absorb_exp = ?, has_exp = ?, allow_point = ?, ad_count = ?, ad_times = ?, "

@@ -1,33 +1,38 @@
-#include "game/store/SqliteStore.h"
-
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "game/rules/CharacterRules.h"
+#include "game/store/PostgresStore.h"
+#include "game/store/SqliteStore.h"
+#include "support/ScopedPostgres.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-// A store over a fresh database, its steps called from the test's thread.
-class SqliteStoreSteps : public ::testing::Test {
+enum class Engine { sqlite, postgres };
+
+// A store over a fresh database of each engine, its steps called from the test's thread.
+class StoreSteps : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lingqi-store-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-    store_ = std::make_unique<SqliteStore>((folder_ / "game.db").string());
+    if (GetParam() == Engine::sqlite) {
+      store_ = std::make_unique<SqliteStore>((folder_ / "game.db").string());
+    } else {
+      std::string address = ScopedPostgres::shared().freshDatabase();
+      ASSERT_FALSE(address.empty()) << ScopedPostgres::shared().error();
+      store_ = std::make_unique<PostgresStore>(address);
+    }
     std::string error;
     ASSERT_TRUE(store_->open(error)) << error;
     ASSERT_EQ(store_->addAccount("first", "hash", 0), true);
     ASSERT_EQ(store_->addAccount("second", "hash", 0), true);
   }
   void TearDown() override {
-    store_->stop();
-    store_.reset();
-    std::filesystem::remove_all(folder_);
+    if (store_) {
+      store_->stop();
+    }
   }
 
   // Names the account's character, as a creation does.
@@ -39,18 +44,18 @@ class SqliteStoreSteps : public ::testing::Test {
     });
   }
 
-  std::filesystem::path folder_;
-  std::unique_ptr<SqliteStore> store_;
+  TempFolder folder_{"lingqi-store"};
+  std::unique_ptr<GameStore> store_;
 };
 
-TEST_F(SqliteStoreSteps, OneAccountPerName) {
+TEST_P(StoreSteps, OneAccountPerName) {
   EXPECT_EQ(store_->addAccount("first", "other", 5), false);
   auto attempt = store_->countLoginAttempt("first", "10.0.0.1", 5, AccountRules::kLoginGuard);
   ASSERT_TRUE(attempt);
   EXPECT_EQ(attempt->passwordHash, "hash") << "the first account stays as it was";
 }
 
-TEST_F(SqliteStoreSteps, KeepsACharacterChangeOnlyWhenTheRuleAcceptsIt) {
+TEST_P(StoreSteps, KeepsACharacterChangeOnlyWhenTheRuleAcceptsIt) {
   struct Case {
     int code;
     std::int64_t kept;
@@ -68,7 +73,7 @@ TEST_F(SqliteStoreSteps, KeepsACharacterChangeOnlyWhenTheRuleAcceptsIt) {
   }
 }
 
-TEST_F(SqliteStoreSteps, ANameWhoseKeyAnotherHoldsIsNotStored) {
+TEST_P(StoreSteps, ANameWhoseKeyAnotherHoldsIsNotStored) {
   ASSERT_EQ(name(1, "青云")->code, 200);
   auto taken = name(2, "青云");
   ASSERT_TRUE(taken);
@@ -79,7 +84,7 @@ TEST_F(SqliteStoreSteps, ANameWhoseKeyAnotherHoldsIsNotStored) {
   EXPECT_EQ(name(1, "青云")->code, 200) << "a character keeps its own name";
 }
 
-TEST_F(SqliteStoreSteps, TheLootRuleSeesTheBagAndAddsOnlyWhatItAccepts) {
+TEST_P(StoreSteps, TheLootRuleSeesTheBagAndAddsOnlyWhatItAccepts) {
   std::int64_t seen = -1;
   auto refused = store_->addItem(1, R"({"itemId":"30101"})", [&](Character&, std::int64_t held) {
     seen = held;
@@ -105,7 +110,7 @@ TEST_F(SqliteStoreSteps, TheLootRuleSeesTheBagAndAddsOnlyWhatItAccepts) {
   EXPECT_EQ(store_->character(1)->loot.tokens, 3) << "the character is kept with the item";
 }
 
-TEST_F(SqliteStoreSteps, TheItemRuleSeesTheStoredOwnerAndDoesWhatItSays) {
+TEST_P(StoreSteps, TheItemRuleSeesTheStoredOwnerAndDoesWhatItSays) {
   ASSERT_EQ(store_
                 ->addItem(1, R"({"itemId":"30101"})",
                           [](Character&, std::int64_t) {
@@ -135,5 +140,10 @@ TEST_F(SqliteStoreSteps, TheItemRuleSeesTheStoredOwnerAndDoesWhatItSays) {
   store_->changeItem(id, rule({{404, "no"}, Act::none, ""}));
   EXPECT_FALSE(seen) << "a deleted item is none";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreSteps, ::testing::Values(Engine::sqlite, Engine::postgres),
+                         [](const auto& engine) {
+                           return engine.param == Engine::sqlite ? "Sqlite" : "Postgres";
+                         });
 
 }  // namespace
