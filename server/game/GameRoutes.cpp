@@ -15,7 +15,7 @@
 #include "game/rules/CharacterRules.h"
 #include "game/rules/ItemRules.h"
 #include "game/rules/RankingRules.h"
-#include "game/store/SqliteStore.h"
+#include "game/store/GameStore.h"
 #include "rules/CreationDraw.h"
 #include "rules/clampToInt.h"
 
@@ -75,7 +75,7 @@ struct GameRoutes::Route {
 
 GameRoutes::GameRoutes(ServerSettings settings)
     : settings_(std::move(settings)),
-      store_(std::make_unique<SqliteStore>(settings_.databasePath)),
+      store_(GameStore::of(settings_.databasePath)),
       hashing_(settings_.hashThreads, static_cast<std::size_t>(settings_.hashQueue)),
       registrations_(settings_.registrationsPerAddress, kTrackedClients),
       loginFailures_(settings_.loginFailuresPerAddress, kTrackedClients),

@@ -11,8 +11,8 @@
 // game's timing rules. Tests relax the timing and shorten the token lifetime.
 struct ServerSettings {
   std::string address = "127.0.0.1";
-  unsigned short port = 8080;  // 0 = an ephemeral port
-  std::string databasePath = "lingqi.db";
+  unsigned short port = 8080;              // 0 = an ephemeral port
+  std::string databasePath = "lingqi.db";  // a SQLite file or a postgresql:// address
   std::string gameDataFolder = LINGQI_GAME_DATA_DIR;
   double tickSeconds = 5;
   double tickTolerance = 0.5;  // seconds

@@ -1,4 +1,5 @@
-// lingqi-server: the game server on one machine, with its database in a local SQLite file.
+// lingqi-server: the game server, with its database in a local SQLite file or on a PostgreSQL
+// server that several of its processes may share.
 
 #include <chrono>
 #include <string>
@@ -14,7 +15,8 @@ const char* kHelp =
     "\n"
     "  --address ADDRESS   listening address (LINGQI_ADDRESS; default 127.0.0.1)\n"
     "  --port PORT         listening port, 0 for any free one (LINGQI_PORT; default 8080)\n"
-    "  --database FILE     SQLite database file (LINGQI_DATABASE; default lingqi.db)\n"
+    "  --database DB       SQLite database file, or a PostgreSQL server's database as\n"
+    "                      postgresql://USER@HOST:PORT/NAME (LINGQI_DATABASE; default lingqi.db)\n"
     "  --data FOLDER       game data folder (LINGQI_DATA_DIR; default the client's\n"
     "                      dataDocument folder)\n"
     "  --threads N         worker threads (LINGQI_THREADS; default 4)\n"

@@ -8,6 +8,7 @@
 
 #include "game/store/Database.h"
 #include "rules/RuleBook.h"
+#include "server/StoreEngine.h"
 #include "support/ScopedServer.h"
 
 using nlohmann::json;
@@ -44,6 +45,18 @@ void cultivate(ScopedServer& server, const std::string& token, int wanted) {
     server.post("/system/user/sumExp", {{"level", -1}, {"levelName", ""}, {"hasExp", 0}}, token);
   }
 }
+
+// The routes whose rules limit what a player may do, over each engine of the store.
+class GameRoutesOnEachStore : public ::testing::TestWithParam<StoreEngine> {
+ protected:
+  std::function<void(ServerSettings&)> onStore() const {
+    return [engine = GetParam()](ServerSettings& settings) {
+      settings.databasePath = databaseOn(engine, settings.databasePath);
+    };
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, GameRoutesOnEachStore, everyStoreEngine(), storeEngineName);
 
 }  // namespace
 
@@ -105,8 +118,8 @@ TEST(GameRoutes, LoginGivesFreshTokensAndOneMessageForBothMistakes) {
   EXPECT_EQ(wrongPassword.body.value("token", "x"), "");
 }
 
-TEST(GameRoutes, FiveFailedLoginsLockTheNameForFifteenMinutes) {
-  ScopedServer server;
+TEST_P(GameRoutesOnEachStore, FiveFailedLoginsLockTheNameForFifteenMinutes) {
+  ScopedServer server(onStore());
   server.post("/register", account("alice", "secret1", "secret1"));
   server.post("/register", account("bob", "secret1", "secret1"));
   for (int i = 0; i < 5; ++i) {
@@ -121,8 +134,8 @@ TEST(GameRoutes, FiveFailedLoginsLockTheNameForFifteenMinutes) {
   EXPECT_FALSE(server.login("alice").empty());
 }
 
-TEST(GameRoutes, FailuresSpreadOverMoreThanFifteenMinutesDoNotLock) {
-  ScopedServer server;
+TEST_P(GameRoutesOnEachStore, FailuresSpreadOverMoreThanFifteenMinutesDoNotLock) {
+  ScopedServer server(onStore());
   server.post("/register", account("alice", "secret1", "secret1"));
   for (int i = 0; i < 8; ++i) {
     server.advance(5 * 60);
@@ -235,8 +248,8 @@ TEST(GameRoutes, EditGameCreatesTheCharacterOnceWithServerValues) {
   EXPECT_EQ(server.user(token)["nickName"], "  青云子 ");
 }
 
-TEST(GameRoutes, EditGameRefusesRollsOutsideTheCreationRanges) {
-  ScopedServer server;
+TEST_P(GameRoutesOnEachStore, EditGameRefusesRollsOutsideTheCreationRanges) {
+  ScopedServer server(onStore());
   server.newPlayer("first", "青云子");
   server.post("/register", account("alice", "secret1", "secret1"));
   std::string token = server.login("alice");
@@ -282,8 +295,8 @@ TEST(GameRoutes, EditGameRefusesRollsOutsideTheCreationRanges) {
   EXPECT_EQ(codeOf(server.post("/system/user/editGame", twelve, token)), 200);
 }
 
-TEST(GameRoutes, SumExpCreditsAtMostOneTickPerFiveSeconds) {
-  ScopedServer server;
+TEST_P(GameRoutesOnEachStore, SumExpCreditsAtMostOneTickPerFiveSeconds) {
+  ScopedServer server(onStore());
   std::string token = server.newPlayer("alice", "青云子");
   auto upload = [&](int claimed) {
     auto answer = server.post(
@@ -340,8 +353,8 @@ TEST(GameRoutes, BreakthroughNeedsTheLevelCostAndTheNextLevel) {
 
 // A breakthrough gives the character the new level's rate from the level table, and the tick,
 // the time away and the rewarded video all pay at it.
-TEST(GameRoutes, AddPointAcceptsOnlyRaisesThatSpendTheDroppedPoints) {
-  ScopedServer server;
+TEST_P(GameRoutesOnEachStore, AddPointAcceptsOnlyRaisesThatSpendTheDroppedPoints) {
+  ScopedServer server(onStore());
   std::string token = server.newPlayer("alice", "青云子");
   cultivate(server, token, 100);
   server.advance(5);
@@ -467,8 +480,8 @@ TEST(GameRoutes, RankingsOrderCharactersAndShowOnlyPublicFields) {
   EXPECT_EQ(seed.body["data"][0]["adTimes"], 7);
 }
 
-TEST(GameRoutes, AdRecordGrantsTenViewsADay) {
-  ScopedServer server;
+TEST_P(GameRoutesOnEachStore, AdRecordGrantsTenViewsADay) {
+  ScopedServer server(onStore());
   std::string token = server.newPlayer("alice", "青云子");
   ASSERT_EQ(server.user(token)["adTimes"], 10);
   int owned = 0;
@@ -623,8 +636,8 @@ TEST(GameRoutes, OnlyEquipmentIsPutOn) {
   }
 }
 
-TEST(GameRoutes, ItemsBelongToTheTokenOnly) {
-  ScopedServer server;
+TEST_P(GameRoutesOnEachStore, ItemsBelongToTheTokenOnly) {
+  ScopedServer server(onStore());
   std::string alice = server.newPlayer("alice", "青云子");
   std::string bob = server.newPlayer("bob", "白云子");
   json sword = {{"itemId", "30101"}, {"name", "青竹剑"}};

@@ -4,26 +4,17 @@
 #include <string>
 
 #include "game/rules/CharacterRules.h"
-#include "game/store/PostgresStore.h"
-#include "game/store/SqliteStore.h"
-#include "support/ScopedPostgres.h"
+#include "game/store/GameStore.h"
+#include "server/StoreEngine.h"
 #include "support/TempFolder.h"
 
 namespace {
 
-enum class Engine { sqlite, postgres };
-
 // A store over a fresh database of each engine, its steps called from the test's thread.
-class StoreSteps : public ::testing::TestWithParam<Engine> {
+class StoreSteps : public ::testing::TestWithParam<StoreEngine> {
  protected:
   void SetUp() override {
-    if (GetParam() == Engine::sqlite) {
-      store_ = std::make_unique<SqliteStore>((folder_ / "game.db").string());
-    } else {
-      std::string address = ScopedPostgres::shared().freshDatabase();
-      ASSERT_FALSE(address.empty()) << ScopedPostgres::shared().error();
-      store_ = std::make_unique<PostgresStore>(address);
-    }
+    store_ = GameStore::of(databaseOn(GetParam(), (folder_ / "game.db").string()));
     std::string error;
     ASSERT_TRUE(store_->open(error)) << error;
     ASSERT_EQ(store_->addAccount("first", "hash", 0), true);
@@ -141,9 +132,6 @@ TEST_P(StoreSteps, TheItemRuleSeesTheStoredOwnerAndDoesWhatItSays) {
   EXPECT_FALSE(seen) << "a deleted item is none";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoreSteps, ::testing::Values(Engine::sqlite, Engine::postgres),
-                         [](const auto& engine) {
-                           return engine.param == Engine::sqlite ? "Sqlite" : "Postgres";
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, StoreSteps, everyStoreEngine(), storeEngineName);
 
 }  // namespace

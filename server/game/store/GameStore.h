@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@
 // run anywhere. A step answers nothing (an empty optional, or false) when the storage failed.
 class GameStore {
  public:
+  // The store a database setting names: a PostgreSQL server by its postgresql:// (or
+  // postgres://) address, else the SQLite file at that path.
+  static std::unique_ptr<GameStore> of(const std::string& database);
+
   virtual ~GameStore() = default;
 
   // Opens the storage, brings its schema up to date and starts the commit thread.

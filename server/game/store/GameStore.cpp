@@ -1,0 +1,13 @@
+#include "game/store/GameStore.h"
+
+#include "game/store/PostgresStore.h"
+#include "game/store/SqliteStore.h"
+
+std::unique_ptr<GameStore> GameStore::of(const std::string& database) {
+  for (const char* scheme : {"postgresql://", "postgres://"}) {
+    if (database.starts_with(scheme)) {
+      return std::make_unique<PostgresStore>(database);
+    }
+  }
+  return std::make_unique<SqliteStore>(database);
+}
