@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -130,6 +132,42 @@ TEST_P(StoreSteps, TheItemRuleSeesTheStoredOwnerAndDoesWhatItSays) {
   seen = StoredItem{};
   store_->changeItem(id, rule({{404, "no"}, Act::none, ""}));
   EXPECT_FALSE(seen) << "a deleted item is none";
+}
+
+// Submitted steps may run side by side; a limit the rule decides still holds, as each step sees
+// the character as the step before it left it.
+TEST_P(StoreSteps, ALimitHoldsUnderStepsSubmittedTogether) {
+  constexpr int kLimit = 10;
+  constexpr int kSteps = 40;
+  std::atomic<int> accepted = 0;
+  std::atomic<int> kept = 0;
+  std::promise<void> allDone;
+  std::atomic<int> left = kSteps;
+  for (int i = 0; i < kSteps; ++i) {
+    store_->submit(
+        [&] {
+          auto verdict = store_->changeCharacter(1, [](Character& c) {
+            if (c.adCount >= kLimit) {
+              return Verdict{403, "spent"};
+            }
+            ++c.adCount;
+            return Verdict{200, "ok"};
+          });
+          if (verdict && verdict->accepted()) {
+            ++accepted;
+          }
+        },
+        [&](bool wasKept) {
+          kept += wasKept ? 1 : 0;
+          if (--left == 0) {
+            allDone.set_value();
+          }
+        });
+  }
+  allDone.get_future().wait();
+  EXPECT_EQ(kept, kSteps);
+  EXPECT_EQ(accepted, kLimit);
+  EXPECT_EQ(store_->character(1)->adCount, kLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreSteps, everyStoreEngine(), storeEngineName);
