@@ -437,8 +437,8 @@ TEST(GameRoutes, OfflineCapIsASetting) {
   EXPECT_EQ(answer.body["data"]["hangUpTime"], "3小时0分钟");
 }
 
-TEST(GameRoutes, RankingsOrderCharactersAndShowOnlyPublicFields) {
-  ScopedServer server;
+TEST_P(GameRoutesOnEachStore, RankingsOrderCharactersAndShowOnlyPublicFields) {
+  ScopedServer server(onStore());
   std::string a = server.newPlayer("alice", "甲");
   std::string b = server.newPlayer("bob", "乙");
   std::string c = server.newPlayer("carol", "丙");

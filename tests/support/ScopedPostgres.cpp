@@ -1,39 +1,20 @@
 #include "support/ScopedPostgres.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <pqxx/pqxx>
 #include <vector>
 
+#include "support/RefusingPort.h"
+
 extern char** environ;
 
 namespace {
 
 const std::string kBin = "/usr/lib/postgresql/15/bin/";
-
-// A loopback port nothing listens on now.
-int freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) {
-    close(fd);
-  }
-  return port;
-}
 
 // Runs a cluster program to its end, as the postgres user when the test runs as root; whether it
 // succeeded.
@@ -74,7 +55,7 @@ ScopedPostgres::ScopedPostgres() : folder_(std::make_unique<TempFolder>("lingqi-
   }
   // Another program may take the port between the probe and the start: try a few.
   for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
-    port_ = freePort();
+    port_ = RefusingPort().port();
     running_ = runTool({kBin + "pg_ctl", "start", "--wait", "--silent", "--pgdata=" + data,
                         "--log=" + (*folder_ / "log").string(),
                         "--options=-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +

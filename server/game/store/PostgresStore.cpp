@@ -4,6 +4,7 @@
 #include "game/rules/CharacterRules.h"
 #include "game/store/AttributeText.h"
 #include "game/store/PostgresSchema.h"
+#include "game/store/RankingSql.h"
 
 namespace {
 
@@ -377,25 +378,10 @@ std::optional<std::vector<StoredItem>> PostgresStore::items(std::int64_t account
 
 std::optional<std::vector<RankingRules::Entry>> PostgresStore::ranking(
     const RankingRules::Query& query) {
-  using Order = RankingRules::Query::Order;
-  const std::string columns =
-      "SELECT nick_name, level_name, level, has_exp, ad_count, ad_times, ad_day FROM characters "
-      "WHERE nick_name IS NOT NULL ";
-  const std::string limit = " LIMIT " + std::to_string(RankingRules::kLength);
   return transact([&](pqxx::work& work) {
-    pqxx::result found;
-    switch (query.order) {
-      case Order::overall:
-        found = work.exec(columns + "ORDER BY level DESC, has_exp DESC, account_id" + limit);
-        break;
-      case Order::level:
-        found = work.exec_params(
-            columns + "AND level = $1 ORDER BY has_exp DESC, account_id" + limit, query.level);
-        break;
-      case Order::ads:
-        found = work.exec(columns + "ORDER BY ad_count DESC, account_id" + limit);
-        break;
-    }
+    const pqxx::result found = query.order == RankingRules::Query::Order::level
+                                   ? work.exec_params(rankingSql(query, "$1"), query.level)
+                                   : work.exec(rankingSql(query, "$1"));
     std::vector<RankingRules::Entry> list;
     for (const pqxx::row& row : found) {
       list.push_back({row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::int64_t>(),

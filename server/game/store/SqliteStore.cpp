@@ -3,6 +3,7 @@
 #include "game/TimeText.h"
 #include "game/rules/CharacterRules.h"
 #include "game/store/AttributeText.h"
+#include "game/store/RankingSql.h"
 #include "game/store/SqliteSchema.h"
 
 namespace {
@@ -257,27 +258,16 @@ std::optional<std::vector<StoredItem>> SqliteStore::items(std::int64_t account) 
 
 std::optional<std::vector<RankingRules::Entry>> SqliteStore::ranking(
     const RankingRules::Query& query) {
-  using Order = RankingRules::Query::Order;
-  const std::string columns =
-      "SELECT nick_name, level_name, level, has_exp, ad_count, ad_times, ad_day FROM characters "
-      "WHERE nick_name IS NOT NULL ";
-  const std::string limit = " LIMIT " + std::to_string(RankingRules::kLength);
   std::vector<RankingRules::Entry> list;
   auto add = [&](const Database::Row& row) {
     list.push_back({row.text(0), row.text(1), row.integer(2), row.integer(3), row.integer(4),
                     row.integer(5), row.text(6)});
   };
+  const bool byLevel = query.order == RankingRules::Query::Order::level;
   bool ok = db_.transaction([&] {
-    switch (query.order) {
-      case Order::overall:
-        return db_.run(columns + "ORDER BY level DESC, has_exp DESC, account_id" + limit, {}, add);
-      case Order::level:
-        return db_.run(columns + "AND level = ? ORDER BY has_exp DESC, account_id" + limit,
-                       {query.level}, add);
-      case Order::ads:
-        return db_.run(columns + "ORDER BY ad_count DESC, account_id" + limit, {}, add);
-    }
-    return false;
+    return db_.run(
+        rankingSql(query, "?"),
+        byLevel ? std::vector<Database::Value>{query.level} : std::vector<Database::Value>{}, add);
   });
   return ok ? std::optional(std::move(list)) : std::nullopt;
 }
