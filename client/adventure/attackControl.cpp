@@ -125,6 +125,7 @@ int logRows(std::string_view lines, float width, int fontSize) {
 }  // namespace
 
 void attackControl::configure(engine::LayoutFields& fields) {
+  onPage = true;
   const auto object = [&fields](const char* key, engine::GameObject*& member) {
     fields.object(key, [&member](engine::GameObject* found) { member = found; });
   };
@@ -144,6 +145,9 @@ void attackControl::configure(engine::LayoutFields& fields) {
 }
 
 void attackControl::start() {
+  if (!onPage) {
+    return;
+  }
   showLevel();
   engine::Toggle* toggle = nullptr;
   gameObject()->visit([&toggle](engine::GameObject& object) {
@@ -168,6 +172,9 @@ void attackControl::onEnable() {
   if (&registered != this) {
     // Made by Instance before the page first opened; once it is gone Instance finds the page's.
     registered.gameObject()->destroy();
+  }
+  if (!onPage) {
+    return;
   }
   clearBonus(equipItem);
   tooltip::Instance().loading(true);

@@ -114,4 +114,7 @@ class attackControl : public engine::Cloneable<attackControl, Singleton<attackCo
   int logRowCount = 0;
   // Activations so far; an item reply of an earlier one is stale.
   int activations = 0;
+  // Set by the layout: a stand-in that Instance made before the page first opened has no page to
+  // fill and fetches nothing.
+  bool onPage = false;
 };

@@ -415,11 +415,15 @@ TEST_F(attackControlTest, TheAutoAdvanceSwitchIsReadAtTheFirstStartAndFollowedAf
 }
 
 // Revival from the home page's death notice can reach the controller before the battle page
-// ever opened; the page must neither destroy itself then nor stay unreachable.
+// ever opened; the page must neither destroy itself then nor stay unreachable, and the stand-in
+// must not fetch or fill a page it does not have, however late the page opens.
 TEST_F(attackControlTest, AControllerMadeBeforeThePageFirstOpenedGivesWayToThePages) {
-  expectLogError("attackControl: no auto-advance switch named \"Toggle\" on the page");
   attackControl& early = attackControl::Instance();
   EXPECT_NE(&early, &page());
+  object(kLoading).setActive(false);
+  engine().step(0.02f);
+  ASSERT_TRUE(settleAll());
+  EXPECT_FALSE(active(kLoading));
   open(character());
   engine().step(0.02f);
   EXPECT_TRUE(active(kPage));
