@@ -1,5 +1,9 @@
 #include "platform/Http.h"
 
+#include <pthread.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -195,6 +199,14 @@ std::deque<Http::Request>::iterator Http::Pool::startable() {
 }
 
 void Http::Pool::work() {
+  // Shutdown aborts a call by shutting its socket down, which can land between the library's
+  // check and its write: the write then fails with EPIPE, and the SIGPIPE it raises must stay
+  // pending on this thread instead of ending the program.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  pthread_setname_np(pthread_self(), "http-worker");
   std::unique_lock lock(mutex);
   for (;;) {
     workAvailable.wait(lock, [this] { return stopping || startable() != waiting.end(); });

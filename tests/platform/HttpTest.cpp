@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -27,6 +29,7 @@
 #include "platform/Cloneable.h"
 #include "platform/HttpResponse.h"
 #include "platform/Log.h"
+#include "support/LoopbackPeer.h"
 #include "support/RefusingPort.h"
 #include "support/ScopedEngine.h"
 #include "support/TempFolder.h"
@@ -293,6 +296,53 @@ TEST(Http, TransportFailuresReachTheContinuationOnceWithAReason) {
     EXPECT_EQ(reply.status, 0);
   }
   EXPECT_TRUE(plain.seen().empty());
+}
+
+// Shutting down while a call is still writing its body (the peer reads nothing, so the write
+// blocks) must end the call quietly: the abort would otherwise raise SIGPIPE in the worker and
+// kill the program, as a game closed during an upload did.
+TEST(Http, ShutdownDuringALargeUploadEndsTheCallAndTheProgramLives) {
+  LoopbackPeer peer;
+  ASSERT_NE(peer.port(), 0);
+  Http http;
+  int ran = 0;
+  http.post("http://127.0.0.1:" + std::to_string(peer.port()) + "/upload",
+            std::string(64 << 20, 'x'), "application/json", [&ran](const HttpResponse&) { ++ran; });
+  ASSERT_TRUE(peer.accept());
+  ASSERT_FALSE(peer.receive(1).empty());
+  http.shutdown();
+  http.runContinuations();
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(http.outstanding(), 0u);
+}
+
+// That abort can also land between the library's last check and its write, a window too narrow
+// to hit on purpose: what keeps the program alive then is SIGPIPE blocked on every worker.
+TEST(Http, EveryWorkerBlocksSigpipe) {
+  engine::HttpSettings settings;
+  settings.workers = 3;
+  Http http(settings);
+  const auto blocked = [] {
+    int workers = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream status(task.path() / "status");
+      std::string line;
+      bool worker = false;
+      unsigned long long mask = 0;
+      while (std::getline(status, line)) {
+        worker = worker || line == "Name:\thttp-worker";
+        if (line.rfind("SigBlk:", 0) == 0) {
+          mask = std::stoull(line.substr(7), nullptr, 16);
+        }
+      }
+      if (worker) {
+        EXPECT_NE(mask & (1ull << (SIGPIPE - 1)), 0u) << task.path();
+        ++workers;
+      }
+    }
+    return workers;
+  };
+  EXPECT_TRUE(spinUntil([&] { return blocked() == 3; }));
 }
 
 TEST(Http, AReadTimeoutEndsACallTheServerNeverAnswers) {
