@@ -52,6 +52,7 @@ constexpr std::size_t kMaxRequests = 4;
 
 struct Fixture {
   std::atomic<double> offset{0};
+  MetricRegistry metrics;
   GameRoutes* routes = nullptr;
   // A second connection to the database, for what the routes offer no way to do.
   Database side;
@@ -68,7 +69,7 @@ struct Fixture {
     // Every input comes from one client: its limits would soon keep the inputs from the routes.
     settings.registrationsPerAddress = {1e6, 1e6};
     settings.loginFailuresPerAddress = {1e6, 1e6};
-    routes = new GameRoutes(settings);
+    routes = new GameRoutes(settings, metrics);
     std::string error;
     if (!routes->open(error) || !side.open(settings.databasePath, error)) {
       fuzzFailure("cannot start the routes: " + error);

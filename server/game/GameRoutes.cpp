@@ -73,9 +73,9 @@ struct GameRoutes::Route {
   Handler handler;
 };
 
-GameRoutes::GameRoutes(ServerSettings settings)
+GameRoutes::GameRoutes(ServerSettings settings, MetricRegistry& metrics)
     : settings_(std::move(settings)),
-      store_(GameStore::of(settings_.databasePath)),
+      store_(GameStore::of(settings_.databasePath, metrics)),
       hashing_(settings_.hashThreads, static_cast<std::size_t>(settings_.hashQueue)),
       registrations_(settings_.registrationsPerAddress, kTrackedClients),
       loginFailures_(settings_.loginFailuresPerAddress, kTrackedClients),
@@ -237,7 +237,7 @@ std::size_t GameRoutes::cachedTokens() {
   return store_->cachedTokens();
 }
 
-const GameRoutes::Route* GameRoutes::findRoute(const std::string& path) {
+const std::vector<GameRoutes::Route>& GameRoutes::routes() {
   static const std::vector<Route> routes = {
       // No handler: these two run on the hashing pool through executeAccount.
       {"/register", "POST", false, false, &RequestSchema::kLoginModel, nullptr},
@@ -261,7 +261,19 @@ const GameRoutes::Route* GameRoutes::findRoute(const std::string& path) {
       {"/system/my/updateItem", "POST", true, true, &RequestSchema::kItem, &GameRoutes::updateItem},
       {"/system/my/deleteItem", "POST", true, true, &RequestSchema::kItem,
        &GameRoutes::deleteItem}};
-  for (const Route& route : routes) {
+  return routes;
+}
+
+std::vector<std::string> GameRoutes::paths() {
+  std::vector<std::string> paths;
+  for (const Route& route : routes()) {
+    paths.emplace_back(route.path);
+  }
+  return paths;
+}
+
+const GameRoutes::Route* GameRoutes::findRoute(const std::string& path) {
+  for (const Route& route : routes()) {
     if (path == route.path) {
       return &route;
     }

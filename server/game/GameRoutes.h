@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@
 #include "game/store/GameStore.h"
 #include "rules/RuleBook.h"
 
+class MetricRegistry;
 struct RouteRequest;
 
 // Every route of the game: accounts, the character, rankings, ads and items. The bearer token
@@ -26,7 +28,10 @@ struct RouteRequest;
 // and write replies; the rules (game/rules) decide, and the store (game/store) keeps.
 class GameRoutes {
  public:
-  explicit GameRoutes(ServerSettings settings);
+  // The store counts its commits in metrics.
+  GameRoutes(ServerSettings settings, MetricRegistry& metrics);
+  // The paths of the route table.
+  static std::vector<std::string> paths();
 
   // Reads the game data and opens the database, bringing its schema up to date.
   bool open(std::string& error);
@@ -89,6 +94,7 @@ class GameRoutes {
     Json body = Json::object();
     std::optional<RouteReply> early;  // the answer when the request never reaches a handler
   };
+  static const std::vector<Route>& routes();
   static const Route* findRoute(const std::string& path);
   static std::optional<std::string> tokenOf(const std::string& authorization);
   Prepared prepare(const RouteRequest& request) const;

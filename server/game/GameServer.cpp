@@ -8,7 +8,9 @@
 #include "common/AcceptLoop.h"
 #include "common/AsioBeast.h"
 #include "common/IoThreads.h"
+#include "common/metrics/MetricsPage.h"
 #include "game/GameRoutes.h"
+#include "game/RequestMetrics.h"
 #include "game/RequestReader.h"
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
@@ -19,6 +21,8 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+const char* const kMetricsPath = "/metrics";
 
 // The route for the log: printable ASCII only, never the query, at most 80 characters.
 std::string loggedPath(const std::string& path) {
@@ -40,12 +44,17 @@ std::chrono::steady_clock::duration duration(double seconds) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, GameRoutes& routes, spdlog::logger& log,
-          const ServerSettings& settings)
+          const ServerSettings& settings, RequestMetrics& metrics, const MetricsPage& page)
       : stream_(std::move(socket)),
         routes_(routes),
         log_(log),
         requestTimeout_(duration(settings.requestTimeoutSeconds)),
-        writeTimeout_(duration(settings.writeTimeoutSeconds)) {}
+        writeTimeout_(duration(settings.writeTimeoutSeconds)),
+        metrics_(metrics),
+        page_(page) {
+    metrics_.connections().add(1);
+  }
+  ~Session() { metrics_.connections().add(-1); }
 
   void start() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
@@ -134,6 +143,16 @@ class Session : public std::enable_shared_from_this<Session> {
                         std::string(request[http::field::authorization]), std::move(request.body()),
                         stream_.socket().remote_endpoint(peerError).address().to_string()};
     bool keepAlive = request.keep_alive();
+    // The operators' page, outside the players' lines; refused, it is as unknown as any other
+    // path the routes do not have.
+    if (routed.path == kMetricsPath && routed.method == "GET") {
+      if (auto page = page_.render(routed.authorization)) {
+        turn_ = {};
+        respond(routed.method, routed.path, {200, std::move(*page), ExpositionText::kContentType},
+                keepAlive, started);
+        return;
+      }
+    }
     std::string method = routed.method;
     std::string path = routed.path;
     // The reply is rendered on this connection's strand, not on the commit thread that may
@@ -154,14 +173,15 @@ class Session : public std::enable_shared_from_this<Session> {
     response_ = {};
     response_.version(11);
     response_.result(static_cast<unsigned>(reply.status));
-    response_.set(http::field::content_type, "application/json; charset=utf-8");
+    response_.set(http::field::content_type, reply.contentType);
     response_.keep_alive(keepAlive);
     response_.body() = std::move(reply.body);
     response_.prepare_payload();
-    double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-            .count();
-    log_.info("{} {} {} {:.1f}ms", loggedPath(method), loggedPath(path), reply.status, ms);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    metrics_.answered(path, reply.status, seconds);
+    log_.info("{} {} {} {:.1f}ms", loggedPath(method), loggedPath(path), reply.status,
+              seconds * 1000);
     stream_.expires_after(writeTimeout_);
     http::async_write(stream_, response_,
                       [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
@@ -189,7 +209,15 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::time_point deadline_;
   GameRoutes::Turn turn_;
   bool turnTaken_ = false;
+  RequestMetrics& metrics_;
+  const MetricsPage& page_;
 };
+
+std::vector<std::string> labelledPaths() {
+  std::vector<std::string> paths = GameRoutes::paths();
+  paths.emplace_back(kMetricsPath);
+  return paths;
+}
 
 }  // namespace
 
@@ -200,17 +228,21 @@ struct GameServer::State {
       : settings(s),
         log(std::make_shared<spdlog::logger>("lingqi-server",
                                              std::make_shared<spdlog::sinks::stderr_sink_mt>())),
-        routes(std::move(s)) {}
+        routes(std::move(s), metrics) {}
 
   ServerSettings settings;
   std::shared_ptr<spdlog::logger> log;
+  MetricRegistry metrics;
   GameRoutes routes;
+  RequestMetrics requests{metrics, labelledPaths()};
+  MetricsPage page{metrics, settings.metricsToken};
   asio::io_context io;
   tcp::acceptor acceptor{io};
   AcceptLoop accepting{
       acceptor, [this] { return asio::any_io_executor(asio::make_strand(io)); }, log,
       [this](tcp::socket socket) {
-        std::make_shared<Session>(std::move(socket), routes, *log, settings)->start();
+        std::make_shared<Session>(std::move(socket), routes, *log, settings, requests, page)
+            ->start();
       }};
   IoThreads threads{io};
   unsigned short port = 0;

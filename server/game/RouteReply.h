@@ -2,8 +2,9 @@
 
 #include <string>
 
-// The HTTP status and JSON body of a reply.
+// The HTTP status and body of a reply, JSON unless it says otherwise.
 struct RouteReply {
   int status = 200;
   std::string body;
+  std::string contentType = "application/json; charset=utf-8";
 };

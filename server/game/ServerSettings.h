@@ -37,4 +37,8 @@ struct ServerSettings {
   // a reply. Idle keep-alive connections cost no thread, so the first is long.
   double requestTimeoutSeconds = 120;
   double writeTimeoutSeconds = 30;
+  // The bearer secret that GET /metrics must carry; empty: /metrics is not served.
+  std::string metricsToken;
+  // This process's name among the cluster's nodes, in its start-up line; generated when empty.
+  std::string node;
 };

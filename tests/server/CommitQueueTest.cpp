@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/store/Database.h"
+#include "game/store/StoreMetrics.h"
 
 namespace {
 
@@ -35,12 +36,14 @@ class CommitQueueTest : public ::testing::Test {
   std::filesystem::path folder_ = std::filesystem::temp_directory_path() /
                                   ("lingqi-queue-" + std::to_string(std::random_device()()));
   Database db_;
+  MetricRegistry metrics_;
+  StoreMetrics storeMetrics_{metrics_, "sqlite"};
 };
 
 }  // namespace
 
 TEST_F(CommitQueueTest, RefusedWorkIsUndoneWhileItsBatchNeighboursAreKept) {
-  CommitQueue queue(db_);
+  CommitQueue queue(db_, storeMetrics_);
   queue.start();
   constexpr int kThreads = 4;
   constexpr int kEach = 50;
@@ -74,7 +77,7 @@ TEST_F(CommitQueueTest, RefusedWorkIsUndoneWhileItsBatchNeighboursAreKept) {
 }
 
 TEST_F(CommitQueueTest, StopFinishesTheQueuedWorkFirst) {
-  CommitQueue queue(db_);
+  CommitQueue queue(db_, storeMetrics_);
   queue.start();
   std::atomic<int> calls{0};
   for (int i = 0; i < 100; ++i) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/metrics/MetricRegistry.h"
 #include "game/GameRoutes.h"
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
@@ -23,7 +24,7 @@ class TokenCache : public ::testing::Test {
     folder_ = mkdtemp(pattern.data());
     ServerSettings settings;
     settings.databasePath = (folder_ / "game.db").string();
-    routes_ = std::make_unique<GameRoutes>(settings);
+    routes_ = std::make_unique<GameRoutes>(settings, metrics_);
     std::string error;
     ASSERT_TRUE(routes_->open(error)) << error;
   }
@@ -47,6 +48,7 @@ class TokenCache : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
+  MetricRegistry metrics_;
   std::unique_ptr<GameRoutes> routes_;
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/metrics/MetricRegistry.h"
 #include "game/rules/CharacterRules.h"
 #include "game/store/GameStore.h"
 #include "server/StoreEngine.h"
@@ -16,7 +17,7 @@ namespace {
 class StoreSteps : public ::testing::TestWithParam<StoreEngine> {
  protected:
   void SetUp() override {
-    store_ = GameStore::of(databaseOn(GetParam(), (folder_ / "game.db").string()));
+    store_ = GameStore::of(databaseOn(GetParam(), (folder_ / "game.db").string()), metrics_);
     std::string error;
     ASSERT_TRUE(store_->open(error)) << error;
     ASSERT_EQ(store_->addAccount("first", "hash", 0), true);
@@ -38,6 +39,7 @@ class StoreSteps : public ::testing::TestWithParam<StoreEngine> {
   }
 
   TempFolder folder_{"lingqi-store"};
+  MetricRegistry metrics_;
   std::unique_ptr<GameStore> store_;
 };
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/store/Database.h"
+#include "game/store/StoreMetrics.h"
 
 namespace {
 constexpr std::size_t kMaxBatch = 512;
@@ -60,6 +61,7 @@ void CommitQueue::run() {
       }
       committed = db_.endBatch();
     }
+    metrics_.committed(batch.size(), committed);
     for (Job& job : batch) {
       job.done(committed);
     }

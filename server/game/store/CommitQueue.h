@@ -7,13 +7,14 @@
 #include <thread>
 
 class Database;
+class StoreMetrics;
 
 // Group commit: runs queued work one after another on its own thread inside one database
 // transaction per batch, commits the batch with a single flush, then tells each piece of work
 // whether its changes were kept. A reply sent from `done` is therefore always durable.
 class CommitQueue {
  public:
-  explicit CommitQueue(Database& db) : db_(db) {}
+  CommitQueue(Database& db, StoreMetrics& metrics) : db_(db), metrics_(metrics) {}
   ~CommitQueue();
   CommitQueue(const CommitQueue&) = delete;
   CommitQueue& operator=(const CommitQueue&) = delete;
@@ -31,6 +32,7 @@ class CommitQueue {
   void run();
 
   Database& db_;
+  StoreMetrics& metrics_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Job> queue_;

@@ -3,11 +3,11 @@
 #include "game/store/PostgresStore.h"
 #include "game/store/SqliteStore.h"
 
-std::unique_ptr<GameStore> GameStore::of(const std::string& database) {
+std::unique_ptr<GameStore> GameStore::of(const std::string& database, MetricRegistry& metrics) {
   for (const char* scheme : {"postgresql://", "postgres://"}) {
     if (database.starts_with(scheme)) {
-      return std::make_unique<PostgresStore>(database);
+      return std::make_unique<PostgresStore>(database, metrics);
     }
   }
-  return std::make_unique<SqliteStore>(database);
+  return std::make_unique<SqliteStore>(database, metrics);
 }

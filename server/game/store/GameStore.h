@@ -15,6 +15,8 @@
 #include "game/rules/RankingRules.h"
 #include "game/rules/Verdict.h"
 
+class MetricRegistry;
+
 // Where the game keeps accounts, tokens, characters and items. Every step that a limit depends
 // on is one atomic step here: it reads the stored state, lets a rule decide and writes what the
 // rule produced, with no other request's change in between. Steps that change something run on
@@ -23,8 +25,8 @@
 class GameStore {
  public:
   // The store a database setting names: a PostgreSQL server by its postgresql:// (or
-  // postgres://) address, else the SQLite file at that path.
-  static std::unique_ptr<GameStore> of(const std::string& database);
+  // postgres://) address, else the SQLite file at that path; it counts its commits in metrics.
+  static std::unique_ptr<GameStore> of(const std::string& database, MetricRegistry& metrics);
 
   virtual ~GameStore() = default;
 

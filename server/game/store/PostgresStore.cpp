@@ -134,6 +134,9 @@ void PostgresStore::serve() {
     workFailed = &failed;
     job.work();
     workFailed = nullptr;
+    // Each request's work commits on its own: PostgreSQL itself batches the flushes of
+    // concurrent commits.
+    metrics_.committed(1, !failed);
     job.done(!failed);
   }
 }
@@ -188,8 +191,10 @@ auto PostgresStore::transact(const Step& step)
       result = step(work);
     }
     giveBack(std::move(connection));
+    metrics_.transaction(true);
     return result;
   } catch (const std::exception&) {
+    metrics_.transaction(false);
     if (connection) {
       // A connection in an unknown state is not used again.
       std::lock_guard lock(poolMutex_);

@@ -13,6 +13,7 @@
 #include <pqxx/pqxx>
 
 #include "game/store/GameStore.h"
+#include "game/store/StoreMetrics.h"
 
 // The game's store on a PostgreSQL server that many server processes may share: each step is
 // one transaction that locks the rows its rule reads, so the rule holds across processes, and
@@ -21,7 +22,8 @@
 // own, and each commit waits for the server's flush (PostgreSQL batches concurrent flushes).
 class PostgresStore : public GameStore {
  public:
-  explicit PostgresStore(std::string address) : address_(std::move(address)) {}
+  PostgresStore(std::string address, MetricRegistry& metrics)
+      : address_(std::move(address)), metrics_(metrics, "postgresql") {}
   ~PostgresStore() override;
 
   bool open(std::string& error) override;
@@ -59,6 +61,7 @@ class PostgresStore : public GameStore {
   void serve();
 
   std::string address_;
+  StoreMetrics metrics_;
 
   std::mutex poolMutex_;
   std::condition_variable poolFree_;

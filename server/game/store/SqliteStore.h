@@ -7,12 +7,14 @@
 #include "game/store/CommitQueue.h"
 #include "game/store/Database.h"
 #include "game/store/GameStore.h"
+#include "game/store/StoreMetrics.h"
 
 // The game's store in one SQLite file: each step is a transaction, which inside the commit
 // thread's batch is a savepoint of the batch's one transaction, so a batch costs one flush.
 class SqliteStore : public GameStore {
  public:
-  explicit SqliteStore(std::string path) : path_(std::move(path)) {}
+  SqliteStore(std::string path, MetricRegistry& metrics)
+      : path_(std::move(path)), metrics_(metrics, "sqlite") {}
 
   bool open(std::string& error) override;
   void submit(std::function<void()> work, std::function<void(bool kept)> done) override;
@@ -52,7 +54,8 @@ class SqliteStore : public GameStore {
 
   std::string path_;
   Database db_;
-  CommitQueue commits_{db_};
+  StoreMetrics metrics_;
+  CommitQueue commits_{db_, metrics_};
 
   // Write-through copies of stored tokens and characters, so that a tick costs the commit thread
   // one UPDATE and no SELECT. They change only inside a transaction and are dropped whenever a
