@@ -8,12 +8,14 @@
 #include "common/AcceptLoop.h"
 #include "common/AsioBeast.h"
 #include "common/IoThreads.h"
+#include "common/NodeIdentity.h"
 #include "common/metrics/MetricsPage.h"
 #include "game/GameRoutes.h"
 #include "game/RequestMetrics.h"
 #include "game/RequestReader.h"
 #include "game/RouteReply.h"
 #include "game/RouteRequest.h"
+#include "game/store/GameStore.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -290,6 +292,12 @@ bool GameServer::start(std::string& error) {
   state_->port = acceptor.local_endpoint().port();
   state_->accepting.start();
   state_->threads.start(state_->settings.threads);
+  const ServerSettings& settings = state_->settings;
+  state_->log->info(
+      NodeIdentity::line("lingqi-server", NodeIdentity::nodeId(settings.node),
+                         {"http://" + tcp::endpoint(address, state_->port).address().to_string() +
+                          ":" + std::to_string(state_->port)},
+                         GameStore::describe(settings.databasePath)));
   return true;
 }
 

@@ -34,6 +34,10 @@ const char* kHelp =
     "                      (LINGQI_REGISTER_LIMIT; default 5)\n"
     "  --login-failure-limit N  failed logins per 15 minutes per client address\n"
     "                      (LINGQI_LOGIN_FAILURE_LIMIT; default 20)\n"
+    "  --metrics-token S   the bearer secret that GET /metrics must carry; without it\n"
+    "                      /metrics is not served (LINGQI_METRICS_TOKEN)\n"
+    "  --node-id ID        this process's name among the cluster's nodes, in its start-up\n"
+    "                      line (LINGQI_NODE_ID; default generated)\n"
     "  --help              this text\n"
     "\n"
     "Flags win over environment variables. Each request is logged to stderr with its method,\n"
@@ -55,6 +59,10 @@ bool apply(ServerSettings& settings, const std::string& name, const std::string&
     settings.databasePath = value;
   } else if (name == "data") {
     settings.gameDataFolder = value;
+  } else if (name == "metrics-token") {
+    settings.metricsToken = value;
+  } else if (name == "node-id") {
+    settings.node = value;
   } else if (name == "threads") {
     auto threads = ProgramOptions::number(value, 1, 256);
     if (!threads) {
@@ -137,7 +145,9 @@ int main(int argc, char** argv) {
                                 {"LINGQI_HASH_THREADS", "hash-threads"},
                                 {"LINGQI_HASH_QUEUE", "hash-queue"},
                                 {"LINGQI_REGISTER_LIMIT", "register-limit"},
-                                {"LINGQI_LOGIN_FAILURE_LIMIT", "login-failure-limit"}},
+                                {"LINGQI_LOGIN_FAILURE_LIMIT", "login-failure-limit"},
+                                {"LINGQI_METRICS_TOKEN", "metrics-token"},
+                                {"LINGQI_NODE_ID", "node-id"}},
                                argc, argv, settings, apply)) {
     return *exitCode;
   }

@@ -175,3 +175,23 @@ TEST_P(StoreSteps, ALimitHoldsUnderStepsSubmittedTogether) {
 INSTANTIATE_TEST_SUITE_P(Engines, StoreSteps, everyStoreEngine(), storeEngineName);
 
 }  // namespace
+
+// The start-up line names the store's kind and place, and never what would let a reader in.
+TEST(GameStore, DescribesItsDatabaseWithoutUserOrPassword) {
+  struct Case {
+    const char* database;
+    const char* described;
+  };
+  const Case cases[] = {
+      {"lingqi.db", "sqlite lingqi.db"},
+      {"/var/lib/lingqi/game.db", "sqlite /var/lib/lingqi/game.db"},
+      {"postgresql://127.0.0.1:5432/lingqi", "postgresql 127.0.0.1:5432/lingqi"},
+      {"postgresql://game@db.internal:6432/lingqi", "postgresql db.internal:6432/lingqi"},
+      {"postgres://game:s3cr%40t@db:5432/lingqi", "postgresql db:5432/lingqi"},
+      {"postgresql://game:p@ss/w?rd@db/lingqi", "postgresql db/lingqi"},
+      {"postgresql://db/lingqi?password=s3cret&sslmode=require", "postgresql db/lingqi"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GameStore::describe(c.database), c.described) << c.database;
+  }
+}

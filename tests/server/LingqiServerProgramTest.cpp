@@ -149,3 +149,33 @@ TEST(LingqiServer, HelpListsTheSettingsAndBadFlagsFail) {
   EXPECT_NE(readAll(badVariable.err).find("LINGQI_PORT"), std::string::npos);
   EXPECT_EQ(finish(badVariable), 2);
 }
+
+// The program names itself in one line at start, and serves its metrics to whoever carries the
+// operators' secret.
+TEST(LingqiServer, NamesItselfAtStartAndShowsTheOperatorsItsMetrics) {
+  TempFolder temp;
+  const std::string database = (temp.path / "game.db").string();
+  Running server = launch({"--port", "0", "--node-id", "game-a", "--database", database},
+                          {{"LINGQI_METRICS_TOKEN", "scrape-secret"}});
+  ASSERT_GT(server.pid, 0);
+  std::string banner = readLine(server.out);
+  auto colon = banner.rfind(':');
+  ASSERT_NE(colon, std::string::npos) << banner;
+  const std::string port = banner.substr(colon + 1);
+
+  httplib::Client client("127.0.0.1", std::stoi(port));
+  auto metrics = client.Get("/metrics", {{"Authorization", "Bearer scrape-secret"}});
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->status, 200);
+  EXPECT_NE(metrics->body.find("# TYPE lingqi_http_requests_total counter"), std::string::npos);
+
+  kill(server.pid, SIGTERM);
+  EXPECT_EQ(finish(server), 0);
+  std::string log = readAll(server.err);
+  readAll(server.out);
+  for (const std::string& part :
+       {std::string("lingqi-server node=game-a commit="), " pid=" + std::to_string(server.pid),
+        " listening=http://127.0.0.1:" + port, " store=sqlite " + database}) {
+    EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+  }
+}

@@ -27,6 +27,9 @@ class GameStore {
   // The store a database setting names: a PostgreSQL server by its postgresql:// (or
   // postgres://) address, else the SQLite file at that path; it counts its commits in metrics.
   static std::unique_ptr<GameStore> of(const std::string& database, MetricRegistry& metrics);
+  // The kind and place of that store, for the logs: "sqlite PATH" or "postgresql HOST:PORT/DB",
+  // never the user, password or parameters of the address.
+  static std::string describe(const std::string& database);
 
   virtual ~GameStore() = default;
 
