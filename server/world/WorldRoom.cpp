@@ -176,3 +176,11 @@ std::string WorldRoom::presenceList() const {
   }
   return list.dump();
 }
+
+std::size_t WorldRoom::playersIn(const std::string& map) const {
+  std::size_t count = 0;
+  for (const auto& [id, player] : players) {
+    count += !player.nickName.empty() && player.map == map;
+  }
+  return count;
+}

@@ -43,6 +43,8 @@ class WorldRoom {
   // The presence list as the frame that carries it, to every connection.
   std::shared_ptr<const std::string> presenceFrame() const;
   std::size_t connections() const { return players.size(); }
+  // How many players are in the world of this name.
+  std::size_t playersIn(const std::string& map) const;
 
  private:
   struct Player {

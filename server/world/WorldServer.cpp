@@ -14,11 +14,16 @@
 #include "common/AcceptLoop.h"
 #include "common/Asio.h"
 #include "common/IoThreads.h"
+#include "common/NodeIdentity.h"
+#include "common/metrics/MetricsPage.h"
 #include "protocol/WorldFraming.h"
+#include "protocol/mapEnum.h"
 #include "protocol/msgTypEnum.h"
 #include "world/ConnectionLimits.h"
 #include "world/GameServerLink.h"
+#include "world/MetricsPort.h"
 #include "world/PresenceSchedule.h"
+#include "world/WorldMetrics.h"
 #include "world/WorldRoom.h"
 
 namespace asio = boost::asio;
@@ -35,12 +40,14 @@ double steadySeconds() {
 // What the sessions share: the room, the live sessions by connection, and the settings.
 // Presence lists go out on their own schedule; everything else the room causes at once.
 struct Hub {
-  Hub(WorldSettings s, const asio::any_io_executor& executor)
+  Hub(WorldSettings s, const asio::any_io_executor& executor, WorldMetrics& counted)
       : settings(std::move(s)),
+        metrics(counted),
         presence(executor, settings.presenceInterval, settings.presenceBytesPerSecond, mutex,
                  [this] { return sendPresence(); }) {}
 
   const WorldSettings settings;
+  WorldMetrics& metrics;
   std::mutex mutex;
   WorldRoom room;
   std::unordered_map<WorldRoom::Connection, std::shared_ptr<Session>> sessions;
@@ -64,7 +71,12 @@ class Session : public std::enable_shared_from_this<Session> {
         id_(id),
         limits_(hub.settings, id),
         pause_(strand_),
-        deadline_(strand_) {}
+        deadline_(strand_),
+        connections_(hub.metrics.connections) {
+    connections_.add(1);
+  }
+  // The gauge outlives the hub: a session may go after it, with the handlers that held it.
+  ~Session() { connections_.add(-1); }
 
   void start() {
     asio::dispatch(strand_, [self = shared_from_this()] {
@@ -77,6 +89,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void queue(const std::shared_ptr<const std::string>& frame, bool presence) {
     std::lock_guard lock(queueMutex_);
     if (closing_) {
+      hub_.metrics.droppedQueueFull.add();
       return;
     }
     // A newer presence list replaces one that still waits: the list is the whole state, made
@@ -90,6 +103,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (queuedBytes_ + frame->size() > hub_.settings.sendQueueLimit) {
       spdlog::error("connection {}: send queue full, closing", id_);
+      hub_.metrics.cutOff.add();
+      hub_.metrics.droppedQueueFull.add();
       closing_ = true;
       asio::post(strand_, [self = shared_from_this()] { self->close(); });
       return;
@@ -157,6 +172,8 @@ class Session : public std::enable_shared_from_this<Session> {
       if (limits_.admit(frame.message, steadySeconds())) {
         std::lock_guard lock(hub_.mutex);
         hub_.deliver(hub_.room.receive(id_, frame.message));
+      } else {
+        hub_.metrics.droppedOverLimits.add();
       }
     }
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
@@ -291,6 +308,8 @@ class Session : public std::enable_shared_from_this<Session> {
     for (const Message& message : held_) {
       if (limits_.admit(message, steadySeconds())) {
         hub_.deliver(hub_.room.receive(id_, message));
+      } else {
+        hub_.metrics.droppedOverLimits.add();
       }
     }
     held_.clear();
@@ -323,6 +342,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // Strand only: the frames of the write under way.
   std::vector<std::shared_ptr<const std::string>> inFlight_;
   std::vector<asio::const_buffer> buffers_;
+  Gauge& connections_;
 };
 
 void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
@@ -333,6 +353,7 @@ void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
     }
     for (const WorldRoom::Connection id : outgoing.to) {
       if (const auto found = sessions.find(id); found != sessions.end()) {
+        metrics.relayed.add();
         found->second->queue(outgoing.frame, outgoing.presence);
       }
     }
@@ -341,6 +362,7 @@ void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
 
 std::size_t Hub::sendPresence() {
   const std::shared_ptr<const std::string> frame = room.presenceFrame();
+  metrics.relayed.add(sessions.size());
   for (const auto& [id, session] : sessions) {
     session->queue(frame, true);
   }
@@ -349,11 +371,29 @@ std::size_t Hub::sendPresence() {
 
 }  // namespace
 
+// The metrics come first: sessions that the io_context still holds when it goes count their
+// connections down as they go.
 struct WorldServer::State {
-  explicit State(WorldSettings settings) : hub(std::move(settings), io.get_executor()) {}
+  explicit State(WorldSettings settings)
+      : node(NodeIdentity::nodeId(settings.node)),
+        metrics(registry, node),
+        page(registry, settings.metricsToken),
+        hub(std::move(settings), io.get_executor(), metrics) {
+    registry.onRender([this] {
+      std::lock_guard lock(hub.mutex);
+      for (const mapEnum world : {mapEnum::主城, mapEnum::灵界}) {
+        metrics.players(mapName(world), hub.room.playersIn(mapName(world)));
+      }
+    });
+  }
 
+  MetricRegistry registry;
+  const std::string node;
+  WorldMetrics metrics;
+  MetricsPage page;
   asio::io_context io;
   Hub hub;
+  std::optional<MetricsPort> metricsPort;
   std::optional<GameServerLink> link;
   tcp::acceptor acceptor{io};
   AcceptLoop accepting{acceptor, [this] { return asio::any_io_executor(asio::make_strand(io)); },
@@ -416,15 +456,31 @@ bool WorldServer::start(std::string& error) {
     acceptor.close(code);
     return false;
   }
+  std::vector<std::string> listening = {"tcp://" + settings.address + ":" +
+                                        std::to_string(acceptor.local_endpoint().port())};
+  if (settings.metricsPort) {
+    MetricsPort& metrics = state_->metricsPort.emplace(state_->io, state_->page);
+    if (!metrics.start(settings.address, *settings.metricsPort, error)) {
+      acceptor.close(code);
+      return false;
+    }
+    listening.push_back("http://" + settings.address + ":" + std::to_string(metrics.port()) +
+                        "/metrics");
+  }
   state_->port = acceptor.local_endpoint().port();
   state_->accepting.start();
   state_->threads.start(settings.threads);
   spdlog::info("world server listening on {}:{}", settings.address, state_->port);
+  spdlog::info(NodeIdentity::line("lingqi-world", state_->node, listening));
   return true;
 }
 
 unsigned short WorldServer::port() const {
   return state_->port;
+}
+
+unsigned short WorldServer::metricsPort() const {
+  return state_->metricsPort ? state_->metricsPort->port() : 0;
 }
 
 void WorldServer::stop() {
@@ -433,6 +489,9 @@ void WorldServer::stop() {
   }
   boost::system::error_code ignored;
   state_->acceptor.close(ignored);
+  if (state_->metricsPort) {
+    state_->metricsPort->stop();
+  }
   std::lock_guard lock(state_->hub.mutex);
   state_->hub.sessions.clear();
 }

@@ -16,6 +16,8 @@ class WorldServer {
 
   bool start(std::string& error);  // listening when it returns true
   unsigned short port() const;
+  // The metrics listener's port; 0 when it has none.
+  unsigned short metricsPort() const;
   void stop();
 
  private:

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/TokenBucket.h"
@@ -51,4 +52,11 @@ struct WorldSettings {
   // Empty: the game server is asked. Only in-process benchmarks with thousands of simulated
   // players replace it, who cannot register as many accounts in time.
   Identify identify;
+  // The port of the small HTTP listener for GET /metrics, on the same address; none: no
+  // listener (0 = an ephemeral port). The page needs the bearer secret metricsToken.
+  std::optional<unsigned short> metricsPort;
+  std::string metricsToken;
+  // This node's name among the cluster's nodes, in its metrics and its start-up line; generated
+  // when empty.
+  std::string node;
 };

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <iostream>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,13 @@ const char* kHelp =
     "                      (LINGQI_GAME_SERVER; default http://127.0.0.1:8080)\n"
     "  --auth-seconds N    seconds a connection has to present an accepted token before it\n"
     "                      is closed (LINGQI_WORLD_AUTH_SECONDS; default 5)\n"
+    "  --metrics-port PORT a small HTTP port of its own, on the same address, that answers\n"
+    "                      GET /metrics; 0 for any free one (LINGQI_WORLD_METRICS_PORT;\n"
+    "                      default none). Needs --metrics-token\n"
+    "  --metrics-token S   the bearer secret that GET /metrics must carry\n"
+    "                      (LINGQI_METRICS_TOKEN)\n"
+    "  --node-id ID        this node's name among the cluster's nodes, in its metrics and its\n"
+    "                      start-up line (LINGQI_WORLD_NODE_ID; default generated)\n"
     "  --help              this text\n"
     "\n"
     "Flags win over environment variables. Entering, leaving and refused frames are logged to\n"
@@ -36,8 +44,10 @@ const char* kHelp =
 // Applies one option; false with a message when its value is bad.
 bool apply(WorldSettings& settings, const std::string& name, const std::string& value,
            std::string& error) {
-  if (name == "address") {
-    settings.address = value;
+  if (name == "address" || name == "metrics-token" || name == "node-id") {
+    (name == "address"         ? settings.address
+     : name == "metrics-token" ? settings.metricsToken
+                               : settings.node) = value;
     return true;
   }
   if (name == "game-server") {
@@ -48,7 +58,8 @@ bool apply(WorldSettings& settings, const std::string& name, const std::string& 
     settings.gameServer = value;
     return true;
   }
-  const std::pair<long, long> range = name == "port"           ? std::pair{0L, 65535L}
+  const std::pair<long, long> range = name == "port" || name == "metrics-port"
+                                          ? std::pair{0L, 65535L}
                                       : name == "threads"      ? std::pair{1L, 256L}
                                       : name == "queue"        ? std::pair{1024L, 1L << 30}
                                       : name == "auth-seconds" ? std::pair{1L, 300L}
@@ -64,6 +75,8 @@ bool apply(WorldSettings& settings, const std::string& name, const std::string& 
   }
   if (name == "port") {
     settings.port = static_cast<unsigned short>(*parsed);
+  } else if (name == "metrics-port") {
+    settings.metricsPort = static_cast<unsigned short>(*parsed);
   } else if (name == "threads") {
     settings.threads = static_cast<int>(*parsed);
   } else if (name == "auth-seconds") {
@@ -85,9 +98,16 @@ int main(int argc, char** argv) {
                                                   {"LINGQI_WORLD_THREADS", "threads"},
                                                   {"LINGQI_WORLD_QUEUE", "queue"},
                                                   {"LINGQI_GAME_SERVER", "game-server"},
-                                                  {"LINGQI_WORLD_AUTH_SECONDS", "auth-seconds"}},
+                                                  {"LINGQI_WORLD_AUTH_SECONDS", "auth-seconds"},
+                                                  {"LINGQI_WORLD_METRICS_PORT", "metrics-port"},
+                                                  {"LINGQI_METRICS_TOKEN", "metrics-token"},
+                                                  {"LINGQI_WORLD_NODE_ID", "node-id"}},
                                                  argc, argv, settings, apply)) {
     return *exitCode;
+  }
+  if (settings.metricsPort && settings.metricsToken.empty()) {
+    std::cerr << "lingqi-world: --metrics-port needs --metrics-token (see --help)\n";
+    return 2;
   }
 
   const ServerMain program("lingqi-world");

@@ -26,6 +26,7 @@ class ScopedWorld {
   }
 
   unsigned short port() const { return server_.port(); }
+  unsigned short metricsPort() const { return server_.metricsPort(); }
   const ScopedServer& game() const { return game_; }
 
   // The bearer token of a new account whose character has the nickname.

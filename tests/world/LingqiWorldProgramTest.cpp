@@ -75,7 +75,8 @@ TEST(LingqiWorldProgram, HelpAndBadArguments) {
 
   for (const char* bad : {"--port 70000", "--port x", "--threads 0", "--colour red", "--port",
                           "--game-server ftp://127.0.0.1:8080", "--game-server 127.0.0.1:8080",
-                          "--game-server http://127.0.0.1:99999", "--auth-seconds 0"}) {
+                          "--game-server http://127.0.0.1:99999", "--auth-seconds 0",
+                          "--metrics-port 70000", "--metrics-port 0"}) {
     const Outcome refused = run(bad);
     EXPECT_EQ(WEXITSTATUS(refused.status), 2) << bad << ": " << refused.output;
     EXPECT_NE(refused.output.find("see --help"), std::string::npos) << bad;
