@@ -8,6 +8,7 @@
 #include "common/AcceptLoop.h"
 #include "common/AsioBeast.h"
 #include "common/IoThreads.h"
+#include "game/ClientAddress.h"
 #include "game/GameRoutes.h"
 #include "game/RequestReader.h"
 #include "game/RouteReply.h"
@@ -45,7 +46,8 @@ class Session : public std::enable_shared_from_this<Session> {
         routes_(routes),
         log_(log),
         requestTimeout_(duration(settings.requestTimeoutSeconds)),
-        writeTimeout_(duration(settings.writeTimeoutSeconds)) {}
+        writeTimeout_(duration(settings.writeTimeoutSeconds)),
+        trustedProxies_(settings.trustedProxies) {}
 
   void start() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
@@ -130,9 +132,15 @@ class Session : public std::enable_shared_from_this<Session> {
     auto& request = reader_.request();
     std::string target(request.target());
     beast::error_code peerError;
-    RouteRequest routed{std::string(request.method_string()), target.substr(0, target.find('?')),
-                        std::string(request[http::field::authorization]), std::move(request.body()),
-                        stream_.socket().remote_endpoint(peerError).address().to_string()};
+    std::vector<std::string> forwardedFor;
+    for (auto [at, end] = request.equal_range("X-Forwarded-For"); at != end; ++at) {
+      forwardedFor.emplace_back(at->value());
+    }
+    RouteRequest routed{
+        std::string(request.method_string()), target.substr(0, target.find('?')),
+        std::string(request[http::field::authorization]), std::move(request.body()),
+        ClientAddress::of(stream_.socket().remote_endpoint(peerError).address().to_string(),
+                          forwardedFor, trustedProxies_)};
     bool keepAlive = request.keep_alive();
     std::string method = routed.method;
     std::string path = routed.path;
@@ -186,6 +194,8 @@ class Session : public std::enable_shared_from_this<Session> {
   spdlog::logger& log_;
   std::chrono::steady_clock::duration requestTimeout_;
   std::chrono::steady_clock::duration writeTimeout_;
+  // The server's settings outlive every session.
+  const std::vector<std::string>& trustedProxies_;
   std::chrono::steady_clock::time_point deadline_;
   GameRoutes::Turn turn_;
   bool turnTaken_ = false;
