@@ -43,6 +43,11 @@ struct Options {
   int pacedConnections = 50;
   int serverThreads = 4;
   int flood = 0;  // connections sending wrong logins; 0 runs the usual phases
+  // HOST:PORT of servers already running (a load balancer in front of several, say) instead of
+  // one started here; only the closed-loop phases run against it.
+  std::string target;
+  // The started server's database: a fresh SQLite file when empty, else a postgresql:// address.
+  std::string database;
 };
 
 // Latencies in milliseconds and failures, gathered per connection and merged at the end.
@@ -352,6 +357,10 @@ bool parse(int argc, char** argv, Options& options) {
       options.serverThreads = std::stoi(value);
     } else if (flag == "--flood") {
       options.flood = std::stoi(value);
+    } else if (flag == "--database") {
+      options.database = value;
+    } else if (flag == "--target") {
+      options.target = value;
     } else {
       return false;
     }
@@ -359,28 +368,19 @@ bool parse(int argc, char** argv, Options& options) {
   return argc % 2 == 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  if (!parse(argc, argv, options)) {
-    std::cerr << "usage: lingqi-server-load [--server PATH] [--connections N] [--seconds S]\n"
-                 "       [--idle N] [--rate PER_SECOND] [--server-threads N] [--flood N]\n";
-    return 2;
-  }
-  raiseDescriptorLimit();
-
-  auto folder =
-      std::filesystem::temp_directory_path() / ("lingqi-bench-" + std::to_string(getpid()));
+// Starts lingqi-server over a fresh SQLite database in folder; false when it did not start.
+bool startServer(const Options& options, const std::filesystem::path& folder, pid_t& server,
+                 tcp::endpoint& endpoint) {
   std::filesystem::create_directories(folder);
   int out[2];
   if (pipe(out) != 0) {
-    return 1;
+    return false;
   }
-  std::string database = (folder / "bench.db").string();
+  std::string database =
+      options.database.empty() ? (folder / "bench.db").string() : options.database;
   std::string logFile = (folder / "server.log").string();
   std::string threads = std::to_string(options.serverThreads);
-  pid_t server = fork();
+  server = fork();
   if (server == 0) {
     dup2(out[1], STDOUT_FILENO);
     std::freopen(logFile.c_str(), "w", stderr);
@@ -402,12 +402,53 @@ int main(int argc, char** argv) {
   auto colon = banner.rfind(':');
   if (colon == std::string::npos) {
     std::cerr << "the server did not start: " << banner << "\n";
-    return 1;
+    return false;
   }
-  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
-                         static_cast<unsigned short>(std::stoi(banner.substr(colon + 1))));
-  std::printf("%s, %d server threads, database %s (WAL, synchronous=FULL)\n", banner.c_str(),
-              options.serverThreads, database.c_str());
+  endpoint = {asio::ip::make_address("127.0.0.1"),
+              static_cast<unsigned short>(std::stoi(banner.substr(colon + 1)))};
+  std::printf("%s, %d server threads, database %s\n", banner.c_str(), options.serverThreads,
+              options.database.empty() ? "SQLite (WAL, synchronous=FULL)" : "PostgreSQL");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::cerr << "usage: lingqi-server-load [--server PATH] [--connections N] [--seconds S]\n"
+                 "       [--idle N] [--rate PER_SECOND] [--server-threads N] [--flood N]\n"
+                 "       [--database postgresql://...] [--target HOST:PORT]\n";
+    return 2;
+  }
+  raiseDescriptorLimit();
+
+  auto folder =
+      std::filesystem::temp_directory_path() / ("lingqi-bench-" + std::to_string(getpid()));
+  pid_t server = 0;
+  tcp::endpoint endpoint;
+  if (options.target.empty()) {
+    if (!startServer(options, folder, server, endpoint)) {
+      return 1;
+    }
+  } else {
+    const auto colon = options.target.rfind(':');
+    boost::system::error_code ec;
+    const auto address = asio::ip::make_address(options.target.substr(0, colon), ec);
+    if (colon == std::string::npos || ec) {
+      std::cerr << "bad --target " << options.target << "\n";
+      return 2;
+    }
+    endpoint = {address, static_cast<unsigned short>(std::stoi(options.target.substr(colon + 1)))};
+    std::printf("servers at %s\n", options.target.c_str());
+  }
+  const auto stopServer = [&] {
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+      std::filesystem::remove_all(folder);
+    }
+  };
 
   asio::io_context io;
   std::vector<std::string> tokens(static_cast<std::size_t>(options.connections));
@@ -417,14 +458,12 @@ int main(int argc, char** argv) {
   runAll(io);
   if (std::any_of(tokens.begin(), tokens.end(), [](const std::string& t) { return t.empty(); })) {
     std::cerr << "could not set up the players\n";
-    kill(server, SIGTERM);
+    stopServer();
     return 1;
   }
   if (options.flood > 0) {
     floodPhases(endpoint, tokens, options);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    std::filesystem::remove_all(folder);
+    stopServer();
     return 0;
   }
 
@@ -447,6 +486,9 @@ int main(int argc, char** argv) {
       closedRun([&](int i) { return request("POST", "/system/user/sumExp", tokens[i], kUpload); });
   print("  POST /system/user/sumExp", upload);
   std::printf("  sumExp / static = %.2f\n", upload.perSecond / ceiling.perSecond);
+  if (!options.target.empty()) {
+    return 0;
+  }
 
   // The idle crowd opens first, on a thread of its own; the paced load starts once it is in
   // place and releases it when done.
@@ -505,9 +547,6 @@ int main(int argc, char** argv) {
   idleThread.join();
   std::printf("  idle connections still served afterwards: %d of %d\n", alive, opened);
 
-  kill(server, SIGTERM);
-  int status = 0;
-  waitpid(server, &status, 0);
-  std::filesystem::remove_all(folder);
+  stopServer();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "common/IoThreads.h"
 #include "common/NodeIdentity.h"
 #include "common/metrics/MetricsPage.h"
+#include "game/ClientAddress.h"
 #include "game/GameRoutes.h"
 #include "game/RequestMetrics.h"
 #include "game/RequestReader.h"
@@ -52,6 +53,7 @@ class Session : public std::enable_shared_from_this<Session> {
         log_(log),
         requestTimeout_(duration(settings.requestTimeoutSeconds)),
         writeTimeout_(duration(settings.writeTimeoutSeconds)),
+        trustedProxies_(settings.trustedProxies),
         metrics_(metrics),
         page_(page) {
     metrics_.connections().add(1);
@@ -141,9 +143,15 @@ class Session : public std::enable_shared_from_this<Session> {
     auto& request = reader_.request();
     std::string target(request.target());
     beast::error_code peerError;
-    RouteRequest routed{std::string(request.method_string()), target.substr(0, target.find('?')),
-                        std::string(request[http::field::authorization]), std::move(request.body()),
-                        stream_.socket().remote_endpoint(peerError).address().to_string()};
+    std::vector<std::string> forwardedFor;
+    for (auto [at, end] = request.equal_range("X-Forwarded-For"); at != end; ++at) {
+      forwardedFor.emplace_back(at->value());
+    }
+    RouteRequest routed{
+        std::string(request.method_string()), target.substr(0, target.find('?')),
+        std::string(request[http::field::authorization]), std::move(request.body()),
+        ClientAddress::of(stream_.socket().remote_endpoint(peerError).address().to_string(),
+                          forwardedFor, trustedProxies_)};
     bool keepAlive = request.keep_alive();
     // The operators' page, outside the players' lines; refused, it is as unknown as any other
     // path the routes do not have.
@@ -208,6 +216,8 @@ class Session : public std::enable_shared_from_this<Session> {
   spdlog::logger& log_;
   std::chrono::steady_clock::duration requestTimeout_;
   std::chrono::steady_clock::duration writeTimeout_;
+  // The server's settings outlive every session.
+  const std::vector<std::string>& trustedProxies_;
   std::chrono::steady_clock::time_point deadline_;
   GameRoutes::Turn turn_;
   bool turnTaken_ = false;

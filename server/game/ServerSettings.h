@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/TokenBucket.h"
 
@@ -33,6 +34,9 @@ struct ServerSettings {
   // Per client address: registrations, and failed logins against any names.
   TokenBucket::Rate registrationsPerAddress{5.0 / 60, 5};
   TokenBucket::Rate loginFailuresPerAddress{20.0 / 900, 20};
+  // Load balancers in front of the server, in ClientAddress::normalised form: from these peers
+  // the client address in X-Forwarded-For is the one the limits count.
+  std::vector<std::string> trustedProxies;
   // How long a connection may take over a request, the wait for it included, and over reading
   // a reply. Idle keep-alive connections cost no thread, so the first is long.
   double requestTimeoutSeconds = 120;

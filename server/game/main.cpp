@@ -1,11 +1,13 @@
 // lingqi-server: the game server, with its database in a local SQLite file or on a PostgreSQL
 // server that several of its processes may share.
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "common/ProgramOptions.h"
 #include "common/ServerMain.h"
+#include "game/ClientAddress.h"
 #include "game/GameServer.h"
 
 namespace {
@@ -38,6 +40,8 @@ const char* kHelp =
     "                      /metrics is not served (LINGQI_METRICS_TOKEN)\n"
     "  --node-id ID        this process's name among the cluster's nodes, in its start-up\n"
     "                      line (LINGQI_NODE_ID; default generated)\n"
+    "  --trusted-proxy LIST  comma-separated addresses of load balancers whose\n"
+    "                      X-Forwarded-For names the client (LINGQI_TRUSTED_PROXIES)\n"
     "  --help              this text\n"
     "\n"
     "Flags win over environment variables. Each request is logged to stderr with its method,\n"
@@ -119,6 +123,18 @@ bool apply(ServerSettings& settings, const std::string& name, const std::string&
     } else {
       settings.loginFailuresPerAddress = rate;
     }
+  } else if (name == "trusted-proxy") {
+    settings.trustedProxies.clear();
+    for (std::size_t begin = 0; begin <= value.size();) {
+      const std::size_t comma = std::min(value.find(',', begin), value.size());
+      const std::string address = ClientAddress::normalised(value.substr(begin, comma - begin));
+      if (address.empty()) {
+        error = "bad trusted-proxy: " + value;
+        return false;
+      }
+      settings.trustedProxies.push_back(address);
+      begin = comma + 1;
+    }
   } else {
     error = "unknown option --" + name;
     return false;
@@ -147,7 +163,8 @@ int main(int argc, char** argv) {
                                 {"LINGQI_REGISTER_LIMIT", "register-limit"},
                                 {"LINGQI_LOGIN_FAILURE_LIMIT", "login-failure-limit"},
                                 {"LINGQI_METRICS_TOKEN", "metrics-token"},
-                                {"LINGQI_NODE_ID", "node-id"}},
+                                {"LINGQI_NODE_ID", "node-id"},
+                                {"LINGQI_TRUSTED_PROXIES", "trusted-proxy"}},
                                argc, argv, settings, apply)) {
     return *exitCode;
   }
