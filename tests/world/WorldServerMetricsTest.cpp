@@ -1,4 +1,7 @@
 #include <httplib.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -134,5 +137,30 @@ TEST(WorldServerMetrics, OnlyTheOperatorsSecretOpensThePage) {
     const Scrape page = scrape(world, c.path, c.headers);
     EXPECT_EQ(page.status, c.status) << c.what;
     EXPECT_EQ(page.body.find("lingqi_world") != std::string::npos, c.status == 200) << c.what;
+  }
+}
+
+// The node names itself at start in one line: its id, commit, pid and both its ports.
+TEST(WorldServerMetrics, TheNodeNamesItselfAtStart) {
+  // The sink is added before the node's threads start and taken out after they end: the
+  // logger's list of sinks is not guarded.
+  const auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+  spdlog::default_logger()->sinks().push_back(lines);
+  std::string listening;
+  {
+    ScopedWorld world(metered);
+    listening = " listening=tcp://127.0.0.1:" + std::to_string(world.port()) +
+                ",http://127.0.0.1:" + std::to_string(world.metricsPort()) + "/metrics";
+  }
+  spdlog::default_logger()->sinks().pop_back();
+  std::string identity;
+  for (const std::string& line : lines->last_formatted()) {
+    if (line.find("lingqi-world node=") != std::string::npos) {
+      identity = line;
+    }
+  }
+  for (const std::string& part : {std::string("lingqi-world node=node-a commit="),
+                                  " pid=" + std::to_string(getpid()), listening}) {
+    EXPECT_NE(identity.find(part), std::string::npos) << part << " in: " << identity;
   }
 }
