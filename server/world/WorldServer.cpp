@@ -114,6 +114,7 @@ class Session : public std::enable_shared_from_this<Session> {
       waitingList_ = waiting_.size();
     }
     waiting_.push_back(frame);
+    hub_.metrics.relayed.add();
     if (!writing_) {
       writing_ = true;
       asio::post(strand_, [self = shared_from_this()] { self->write(); });
@@ -353,7 +354,6 @@ void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
     }
     for (const WorldRoom::Connection id : outgoing.to) {
       if (const auto found = sessions.find(id); found != sessions.end()) {
-        metrics.relayed.add();
         found->second->queue(outgoing.frame, outgoing.presence);
       }
     }
@@ -362,7 +362,6 @@ void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
 
 std::size_t Hub::sendPresence() {
   const std::shared_ptr<const std::string> frame = room.presenceFrame();
-  metrics.relayed.add(sessions.size());
   for (const auto& [id, session] : sessions) {
     session->queue(frame, true);
   }
