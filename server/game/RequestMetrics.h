@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/metrics/MetricRegistry.h"
@@ -18,10 +19,14 @@ class RequestMetrics {
   Gauge& connections() { return connections_; }
 
  private:
+  // A route's metrics, made up front for the statuses the server answers with, so that the
+  // common reply costs no lookup; another status is looked up by its labels.
   struct Route {
     std::string name;
     Histogram* latency;
+    std::vector<std::pair<int, Counter*>> statuses;
   };
+  Route made(MetricFamily<Histogram>& latency, const std::string& name);
   const Route& routeOf(const std::string& path) const;
 
   MetricFamily<Counter>& requests_;

@@ -6,5 +6,5 @@
 struct RouteReply {
   int status = 200;
   std::string body;
-  std::string contentType = "application/json; charset=utf-8";
+  const char* contentType = "application/json; charset=utf-8";
 };

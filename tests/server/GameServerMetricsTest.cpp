@@ -102,8 +102,7 @@ TEST(GameServerMetrics, MadeUpPathsLeaveTheRouteLabelsBounded) {
   }
   const MetricsText after = metricsOf(server);
   EXPECT_EQ(after.labelValues("lingqi_http_request_duration_seconds_count", "route"), before);
-  EXPECT_EQ(after.labelValues("lingqi_http_requests_total", "route"),
-            (std::set<std::string>{"/metrics", "other"}));
+  EXPECT_EQ(after.labelValues("lingqi_http_requests_total", "route"), before);
   EXPECT_EQ(after.value("lingqi_http_request_duration_seconds_count", {{"route", "other"}}), 400);
   for (const auto& sample : after.samples()) {
     for (const auto& [label, value] : sample.labels) {
