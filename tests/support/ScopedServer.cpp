@@ -20,8 +20,9 @@ ScopedServer::ScopedServer(const std::function<void(ServerSettings&)>& adjust)
 }
 
 ScopedServer::ScopedServer(const Program& program) {
-  std::vector<std::string> words = {LINGQI_SERVER_EXE, "--port", "0", "--database",
-                                    (program.folder / "game.db").string()};
+  std::vector<std::string> words = {
+      LINGQI_SERVER_EXE, "--port", "0", "--database",
+      program.database.empty() ? (program.folder / "game.db").string() : program.database};
   words.insert(words.end(), program.flags.begin(), program.flags.end());
   program_ = std::make_unique<ChildProgram>(words);
 }
