@@ -145,6 +145,8 @@ void ScopedHaproxy::stop() {
 std::map<std::string, std::string> ScopedHaproxy::stats(const std::string& server) const {
   std::map<std::string, std::string> row;
   httplib::Client client("127.0.0.1", statsPort_);
+  // The page takes ";csv" as it is, not percent-encoded.
+  client.set_url_encode(false);
   auto page = client.Get("/;csv");
   if (!page || page->status != 200) {
     return row;
