@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,13 +39,17 @@ class HaproxyFront : public ::testing::Test {
 
   std::string state(const std::string& server) const { return haproxy_->stats(server)["status"]; }
 
-  Served post(const std::string& path, const json& body, const std::string& token = "") const {
-    httplib::Client client("127.0.0.1", haproxy_->port());
+  // Over one kept-alive connection, as the game's client calls.
+  Served post(const std::string& path, const json& body, const std::string& token = "") {
+    if (!client_) {
+      client_ = std::make_unique<httplib::Client>("127.0.0.1", haproxy_->port());
+      client_->set_keep_alive(true);
+    }
     httplib::Headers headers;
     if (!token.empty()) {
       headers.emplace("Authorization", "Bearer " + token);
     }
-    auto result = client.Post(path, headers, body.dump(), "application/json");
+    auto result = client_->Post(path, headers, body.dump(), "application/json");
     if (!result) {
       return {};
     }
@@ -57,6 +62,7 @@ class HaproxyFront : public ::testing::Test {
 
   GameCluster cluster_{2, {"--register-limit", "100"}};
   std::unique_ptr<ScopedHaproxy> haproxy_;
+  std::unique_ptr<httplib::Client> client_;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ class GameCluster {
     }
     for (int i = 0; i < programs; ++i) {
       programs_.push_back(
-          std::make_unique<ScopedServer>(ScopedServer::Program{{}, flags, database_}));
+          std::make_unique<ScopedServer>(ScopedServer::Program{{}, flags}, database_));
     }
   }
 

@@ -28,18 +28,18 @@ class ScopedServer {
   };
   static constexpr double kStart = 1'800'000'000;  // a fixed start time for the server clock
 
-  // The lingqi-server program over FOLDER/game.db, or over the database when one is named (a
-  // postgresql:// address that several programs may share); the flags go after its own, e.g. a
-  // shorter tick or "--port" PORT to listen where an earlier one did.
+  // The lingqi-server program over FOLDER/game.db; the flags go after its own, e.g. a shorter
+  // tick or "--port" PORT to listen where an earlier one did.
   struct Program {
     std::filesystem::path folder;
     std::vector<std::string> flags;
-    std::string database;
   };
 
   // In-process; adjust may change the settings, the clock among them, before it starts.
   explicit ScopedServer(const std::function<void(ServerSettings&)>& adjust = {});
-  explicit ScopedServer(const Program& program);
+  // The program over the database named instead of the folder's: a postgresql:// address that
+  // several programs may share.
+  explicit ScopedServer(const Program& program, const std::string& database = "");
   ~ScopedServer();
   ScopedServer(const ScopedServer&) = delete;
   ScopedServer& operator=(const ScopedServer&) = delete;
