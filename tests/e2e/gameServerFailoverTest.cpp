@@ -53,7 +53,8 @@ class GameServerFailover : public ::testing::Test, public PlayerLines {
   }
 
   TempFolder folder_{"lingqi-failover"};
-  GameCluster cluster_{2, {"--tick-seconds", "0.4", "--tick-tolerance", "0.05"}};
+  GameCluster cluster_{
+      2, {"--tick-seconds", "0.4", "--tick-tolerance", "0.05", "--trusted-proxy", "127.0.0.1"}};
   std::unique_ptr<ScopedHaproxy> haproxy_;
   std::unique_ptr<ClientSession> player_;
 };

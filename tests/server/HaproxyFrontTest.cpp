@@ -12,6 +12,7 @@
 #include "rules/LowestRoll.h"
 #include "support/Eventually.h"
 #include "support/GameCluster.h"
+#include "support/PostFrom.h"
 #include "support/ScopedHaproxy.h"
 
 using nlohmann::json;
@@ -60,7 +61,7 @@ class HaproxyFront : public ::testing::Test {
     return {{"username", name}, {"password", "secret1"}, {"confirmPassword", "secret1"}};
   }
 
-  GameCluster cluster_{2, {"--register-limit", "100"}};
+  GameCluster cluster_{2, {"--register-limit", "100", "--trusted-proxy", "127.0.0.1"}};
   std::unique_ptr<ScopedHaproxy> haproxy_;
   std::unique_ptr<httplib::Client> client_;
 };
@@ -118,4 +119,22 @@ TEST_F(HaproxyFront, AKilledProcessIsTakenOutAndItsPlayersGoOnWithoutLosingAWrit
   }
   EXPECT_TRUE(eventually([&] { return state("game1").rfind("DOWN", 0) == 0; })) << state("game1");
   EXPECT_EQ(state("game2"), "UP");
+}
+
+// Every connection reaches the game servers from HAProxy: without the forwarded client address
+// one player's registrations would use up everyone's allowance.
+TEST(HaproxyFrontLimits, EachClientAddressHasItsOwnAllowanceBehindTheBalancer) {
+  GameCluster cluster{1, {"--register-limit", "1", "--trusted-proxy", "127.0.0.1"}};
+  ASSERT_TRUE(cluster.ready());
+  ScopedHaproxy haproxy(cluster.addresses());
+  ASSERT_TRUE(haproxy.error().empty()) << haproxy.error();
+  ASSERT_TRUE(eventually([&] { return haproxy.stats("game1")["status"] == "UP"; }));
+  const auto registration = [&](const char* source, const std::string& name) {
+    return postFrom(source, haproxy.port(), "/register",
+                    {{"username", name}, {"password", "secret1"}, {"confirmPassword", "secret1"}})
+        .value("code", 0);
+  };
+  EXPECT_EQ(registration("127.0.0.2", "first"), 200);
+  EXPECT_EQ(registration("127.0.0.2", "second"), 429);
+  EXPECT_EQ(registration("127.0.0.3", "neighbour"), 200);
 }
