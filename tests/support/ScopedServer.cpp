@@ -19,9 +19,10 @@ ScopedServer::ScopedServer(const std::function<void(ServerSettings&)>& adjust)
   EXPECT_TRUE(inProcess_->start(error)) << error;
 }
 
-ScopedServer::ScopedServer(const Program& program) {
-  std::vector<std::string> words = {LINGQI_SERVER_EXE, "--port", "0", "--database",
-                                    (program.folder / "game.db").string()};
+ScopedServer::ScopedServer(const Program& program, const std::string& database) {
+  std::vector<std::string> words = {
+      LINGQI_SERVER_EXE, "--port", "0", "--database",
+      database.empty() ? (program.folder / "game.db").string() : database};
   words.insert(words.end(), program.flags.begin(), program.flags.end());
   program_ = std::make_unique<ChildProgram>(words);
 }

@@ -37,7 +37,9 @@ class ScopedServer {
 
   // In-process; adjust may change the settings, the clock among them, before it starts.
   explicit ScopedServer(const std::function<void(ServerSettings&)>& adjust = {});
-  explicit ScopedServer(const Program& program);
+  // The program over the database named instead of the folder's: a postgresql:// address that
+  // several programs may share.
+  explicit ScopedServer(const Program& program, const std::string& database = "");
   ~ScopedServer();
   ScopedServer(const ScopedServer&) = delete;
   ScopedServer& operator=(const ScopedServer&) = delete;
