@@ -26,6 +26,7 @@
 #include "FuzzFailure.h"
 #include "FuzzFolder.h"
 #include "common/AsioBeast.h"
+#include "common/metrics/MetricRegistry.h"
 #include "game/Credentials.h"
 #include "game/GameRoutes.h"
 #include "game/RequestReader.h"
