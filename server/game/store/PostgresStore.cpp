@@ -8,10 +8,14 @@
 
 namespace {
 
-// Connections per process and threads that run submitted work: the threads leave a couple of
-// connections for the reads made elsewhere.
-constexpr int kConnections = 6;
-constexpr int kWorkers = 4;
+// Connections per process and threads that run submitted work: the threads leave a few
+// connections for the reads made elsewhere. A worker spends most of its time waiting for its
+// commit to reach the disk, so with 4 of them one server got through only a fifth of the commits
+// PostgreSQL makes (its group commit flushes the waiting ones together); with 16 one server
+// reaches PostgreSQL's own ceiling. Four servers at 20 stay inside PostgreSQL's default
+// max_connections of 100.
+constexpr int kConnections = 20;
+constexpr int kWorkers = 16;
 
 // Set while a worker runs submitted work: whether a step in it failed to keep its change.
 thread_local bool* workFailed = nullptr;

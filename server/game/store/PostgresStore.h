@@ -18,7 +18,7 @@
 // The game's store on a PostgreSQL server that many server processes may share: each step is
 // one transaction that locks the rows its rule reads, so the rule holds across processes, and
 // nothing that may change in the database is kept in memory. Connections come from a small
-// pool, each used by one thread at a time; submitted work runs on a few threads of the store's
+// pool, each used by one thread at a time; submitted work runs on threads of the store's
 // own, and each commit waits for the server's flush (PostgreSQL batches concurrent flushes).
 class PostgresStore : public GameStore {
  public:
