@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +22,9 @@
 #include "world/GameServerLink.h"
 #include "world/PresenceSchedule.h"
 #include "world/WorldRoom.h"
+#include "world/cluster/PeerListener.h"
+#include "world/cluster/RedisAddress.h"
+#include "world/cluster/RedisCluster.h"
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -32,16 +37,54 @@ double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::unique_ptr<RedisCluster> clusterOf(asio::io_context& io, const std::string& redis,
+                                        PeerListener& listener) {
+  const std::optional<RedisAddress> address = RedisAddress::parse(redis);
+  return address ? std::make_unique<RedisCluster>(io, *address, listener) : nullptr;
+}
+
 // What the sessions share: the room, the live sessions by connection, and the settings.
-// Presence lists go out on their own schedule; everything else the room causes at once.
-struct Hub {
-  Hub(WorldSettings s, const asio::any_io_executor& executor)
+// Presence lists go out on their own schedule; everything else the room causes at once. A node
+// of a cluster hears from the other nodes here, too.
+struct Hub : PeerListener {
+  Hub(WorldSettings s, asio::io_context& io)
       : settings(std::move(s)),
-        presence(executor, settings.presenceInterval, settings.presenceBytesPerSecond, mutex,
-                 [this] { return sendPresence(); }) {}
+        cluster(settings.redis.empty() ? nullptr : clusterOf(io, settings.redis, *this)),
+        room(cluster.get()),
+        presence(io.get_executor(), settings.presenceInterval, settings.presenceBytesPerSecond,
+                 mutex, [this] { return sendPresence(); }) {}
+
+  void claimed(Connection id, const std::string& nickName, const std::string& map,
+               bool granted) override {
+    std::lock_guard lock(mutex);
+    deliver(room.claimed(id, nickName, map, granted));
+  }
+  void remoteEntered(const std::string& nickName, const std::string& map) override {
+    std::lock_guard lock(mutex);
+    deliver(room.remoteEntered(nickName, map));
+  }
+  void remoteMoved(const std::string& movement) override {
+    std::lock_guard lock(mutex);
+    deliver(room.remoteMoved(movement));
+  }
+  void remoteLeft(const std::string& nickName, const std::string&) override {
+    std::lock_guard lock(mutex);
+    deliver(room.remoteLeft(nickName));
+  }
+  void remotePlayers(const std::vector<ClusterPlayer>& players,
+                     const std::set<std::string>& recent) override {
+    std::lock_guard lock(mutex);
+    deliver(room.remotePlayers(players, recent));
+  }
+  std::vector<ClusterPlayer> localPlayers() override {
+    std::lock_guard lock(mutex);
+    return room.entered();
+  }
 
   const WorldSettings settings;
   std::mutex mutex;
+  // Absent for a single process, or when the Redis address does not parse.
+  std::unique_ptr<RedisCluster> cluster;
   WorldRoom room;
   std::unordered_map<WorldRoom::Connection, std::shared_ptr<Session>> sessions;
   WorldRoom::Connection nextId = 1;
@@ -350,7 +393,7 @@ std::size_t Hub::sendPresence() {
 }  // namespace
 
 struct WorldServer::State {
-  explicit State(WorldSettings settings) : hub(std::move(settings), io.get_executor()) {}
+  explicit State(WorldSettings settings) : hub(std::move(settings), io) {}
 
   asio::io_context io;
   Hub hub;
@@ -417,10 +460,23 @@ bool WorldServer::start(std::string& error) {
     return false;
   }
   state_->port = acceptor.local_endpoint().port();
-  state_->accepting.start();
   state_->threads.start(settings.threads);
+  if (!settings.redis.empty() && !joinCluster(error)) {
+    acceptor.close(code);
+    state_->threads.stop();
+    return false;
+  }
+  state_->accepting.start();
   spdlog::info("world server listening on {}:{}", settings.address, state_->port);
   return true;
+}
+
+bool WorldServer::joinCluster(std::string& error) {
+  if (!state_->hub.cluster) {
+    error = "bad Redis address " + state_->hub.settings.redis + " (expected redis://HOST:PORT)";
+    return false;
+  }
+  return state_->hub.cluster->start(state_->hub.settings.redisPatience, error);
 }
 
 unsigned short WorldServer::port() const {

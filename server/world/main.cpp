@@ -13,6 +13,7 @@
 #include "common/ServerMain.h"
 #include "world/GameServerLink.h"
 #include "world/WorldServer.h"
+#include "world/cluster/RedisAddress.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ const char* kHelp =
     "                      (LINGQI_GAME_SERVER; default http://127.0.0.1:8080)\n"
     "  --auth-seconds N    seconds a connection has to present an accepted token before it\n"
     "                      is closed (LINGQI_WORLD_AUTH_SECONDS; default 5)\n"
+    "  --redis URL         join the cluster of world nodes that share redis://HOST:PORT\n"
+    "                      (LINGQI_REDIS; default none: this process is the whole world)\n"
     "  --help              this text\n"
     "\n"
     "Flags win over environment variables. Entering, leaving and refused frames are logged to\n"
@@ -46,6 +49,14 @@ bool apply(WorldSettings& settings, const std::string& name, const std::string& 
       return false;
     }
     settings.gameServer = value;
+    return true;
+  }
+  if (name == "redis") {
+    if (!RedisAddress::parse(value)) {
+      error = "bad redis: " + value + " (expected redis://HOST:PORT)";
+      return false;
+    }
+    settings.redis = value;
     return true;
   }
   const std::pair<long, long> range = name == "port"           ? std::pair{0L, 65535L}
@@ -85,7 +96,8 @@ int main(int argc, char** argv) {
                                                   {"LINGQI_WORLD_THREADS", "threads"},
                                                   {"LINGQI_WORLD_QUEUE", "queue"},
                                                   {"LINGQI_GAME_SERVER", "game-server"},
-                                                  {"LINGQI_WORLD_AUTH_SECONDS", "auth-seconds"}},
+                                                  {"LINGQI_WORLD_AUTH_SECONDS", "auth-seconds"},
+                                                  {"LINGQI_REDIS", "redis"}},
                                                  argc, argv, settings, apply)) {
     return *exitCode;
   }
