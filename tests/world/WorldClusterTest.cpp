@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,11 @@ class WorldCluster : public ::testing::Test {
     return enterAt(nodes_[node]->port(), token(nickName), map, nickName, others);
   }
 
-  // Reads presence lists until one names every player, in any world; false when none does in
-  // time.
-  static bool listNaming(WorldClient& client, const std::vector<std::string>& names,
-                         std::chrono::milliseconds limit = std::chrono::seconds(8)) {
+  // Reads presence lists until one names every player, in any world: that list; none when no
+  // list does in time.
+  static std::optional<std::string> listNaming(
+      WorldClient& client, const std::vector<std::string>& names,
+      std::chrono::milliseconds limit = std::chrono::seconds(8)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       const auto list = client.receiveType(0, std::chrono::milliseconds(500));
@@ -86,10 +88,10 @@ class WorldCluster : public ::testing::Test {
         all = all && list->msg().find("\"nickName\":\"" + name + "\"") != std::string::npos;
       }
       if (all) {
-        return true;
+        return list->msg();
       }
     }
-    return false;
+    return std::nullopt;
   }
 
   static ScopedRedis* redis_;
@@ -123,66 +125,73 @@ TEST_F(WorldCluster, PlayersOnTwoNodesSeeEachOtherWalkAndLeave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     const std::string a = "wa" + std::to_string(round);
-    const std::string b = "wb" + std::to_string(round++);
+    const std::string b = "wb" + std::to_string(round);
+    const std::string near = "wn" + std::to_string(round);
     auto onFirst = enter(0, "灵界", a);
-    auto onSecond = enter(1, "灵界", b, {a});
-    ASSERT_TRUE(listNaming(*onFirst, {a, b}));
+    auto beside = enter(0, "灵界", near, {a});
+    auto onSecond = enter(1, "灵界", b, {a, near});
+    ASSERT_TRUE(listNaming(*onFirst, {a, near, b}));
 
-    // A sender's moves arrive in the order sent, both ways.
-    for (const char* move : {",1,2,0,0", ",3,4,1,2", ",5,6,3,4"}) {
-      ASSERT_TRUE(onFirst->send(1, "灵界", a + move));
+    // A sender's moves arrive in the order sent, on its own node once, and on the other.
+    const std::vector<std::string> moves = {a + ",1,2,0,0", a + ",3,4,1,2", a + ",5,6,3,4"};
+    for (const std::string& move : moves) {
+      ASSERT_TRUE(onFirst->send(1, "灵界", move));
     }
+    for (const std::string& move : moves) {
+      EXPECT_EQ(nextMove(*onSecond), move);
+      EXPECT_EQ(nextMove(*beside), move);
+    }
+    // Sent once the first node's moves went through Redis, so it comes after any echo of them.
     ASSERT_TRUE(onSecond->send(1, "灵界", b + ",7,7,0,0"));
-    EXPECT_EQ(nextMove(*onSecond), a + ",1,2,0,0");
-    EXPECT_EQ(nextMove(*onSecond), a + ",3,4,1,2");
-    EXPECT_EQ(nextMove(*onSecond), a + ",5,6,3,4");
     EXPECT_EQ(nextMove(*onFirst), b + ",7,7,0,0");
+    EXPECT_EQ(nextMove(*beside), b + ",7,7,0,0");
 
     if (c.type < 0) {
       onFirst->close();
     } else {
       ASSERT_TRUE(onFirst->send(c.type, c.map, a));
     }
-    const auto gone = onSecond->receiveType(2);
-    ASSERT_TRUE(gone);
-    EXPECT_EQ(gone->msg(), a);
+    for (WorldClient* other : {onSecond.get(), beside.get()}) {
+      const auto gone = other->receiveType(2);
+      ASSERT_TRUE(gone);
+      EXPECT_EQ(gone->msg(), a);
+    }
+    ++round;
   }
 }
 
-TEST_F(WorldCluster, ANodeRelaysNothingItsOwnRulesRefuse) {
-  struct Case {
-    const char* what;
-    // Whether the second connection is the first player's own, on the other node.
-    bool sameToken;
-    const char* bad;
-  };
-  const std::vector<Case> cases = {
-      {"a nickname held on the other node", true, ",1,1,1,1"},
-      {"a movement naming another player", false, ",1,1,1,1"},
-  };
-  int round = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string held = "rh" + std::to_string(round);
-    const std::string honest = "ro" + std::to_string(round);
-    const std::string other = "rx" + std::to_string(round++);
-    const std::string heldToken = token(held);
-    auto watcher = enterAt(nodes_[0]->port(), heldToken, "灵界", held);
-    auto fair = enter(1, "灵界", honest);
-    ASSERT_TRUE(listNaming(*watcher, {held, honest}));
+TEST_F(WorldCluster, ANicknameHeldOnOneNodeIsRefusedOnTheOther) {
+  const std::string heldToken = token("nheld");
+  auto holder = enterAt(nodes_[0]->port(), heldToken, "主城", "nheld");
+  WorldClient second(nodes_[1]->port());
+  ASSERT_TRUE(second.authenticate(heldToken));
+  ASSERT_TRUE(second.send(0, "灵界", "nheld"));
+  // Presence lists go only to connections whose token was accepted: once the second connection
+  // gets one, its entering has been asked of Redis.
+  int probes = 0;
+  ASSERT_TRUE(eventually(
+      [&] {
+        auto probe = enter(1, "主城", "nprobe" + std::to_string(++probes));
+        return second.receiveType(0, std::chrono::milliseconds(300)).has_value();
+      },
+      [] {}));
+  // Asked after it, so answered after it: this list shows whom the second node let in.
+  WorldClient late(nodes_[1]->port());
+  ASSERT_TRUE(late.authenticate(token("nlate")));
+  ASSERT_TRUE(late.send(0, "主城", "nlate"));
+  const auto list = listNaming(late, {"nlate"});
+  ASSERT_TRUE(list);
+  EXPECT_NE(list->find(R"({"map":"主城","nickName":"nheld"})"), std::string::npos) << *list;
+  EXPECT_EQ(list->find(R"({"map":"灵界","nickName":"nheld"})"), std::string::npos) << *list;
+}
 
-    WorldClient second(nodes_[1]->port());
-    ASSERT_TRUE(second.authenticate(c.sameToken ? heldToken : token(other)));
-    ASSERT_TRUE(second.send(0, "灵界", c.sameToken ? held : other));
-    if (!c.sameToken) {
-      ASSERT_TRUE(listNaming(second, {other}));
-    }
-    // Either way the second connection moves as the held player; only the honest move, sent
-    // after it from the same node, may cross.
-    ASSERT_TRUE(second.send(1, "灵界", held + c.bad));
-    ASSERT_TRUE(fair->send(1, "灵界", honest + ",2,2,2,2"));
-    EXPECT_EQ(nextMove(*watcher), honest + ",2,2,2,2");
-  }
+TEST_F(WorldCluster, AMovementNamingAnotherPlayerIsDroppedByItsNode) {
+  auto watcher = enter(0, "灵界", "mwatch");
+  auto spoofer = enter(1, "灵界", "mspoof", {"mwatch"});
+  ASSERT_TRUE(listNaming(*watcher, {"mwatch", "mspoof"}));
+  ASSERT_TRUE(spoofer->send(1, "灵界", "mwatch,1,1,1,1"));
+  ASSERT_TRUE(spoofer->send(1, "灵界", "mspoof,2,2,2,2"));
+  EXPECT_EQ(nextMove(*watcher), "mspoof,2,2,2,2");
 }
 
 TEST_F(WorldCluster, AKilledNodesPlayersAreAnnouncedGoneOnTheOthers) {
@@ -225,7 +234,7 @@ TEST_F(WorldCluster, AfterRedisRestartsTheNodesRebuildPresenceAndRelay) {
         WorldClient client(late->port());
         client.authenticate(token(c));
         client.send(0, "主城", c);
-        return listNaming(client, {c, "za", "zb"}, std::chrono::milliseconds(1000));
+        return listNaming(client, {c, "za", "zb"}, std::chrono::milliseconds(1000)).has_value();
       },
       [] {}, std::chrono::seconds(10)));
 }
