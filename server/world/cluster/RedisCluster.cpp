@@ -240,10 +240,24 @@ void RedisCluster::subscriberUp() {
 }
 
 void RedisCluster::readEveryone() {
-  recent_.emplace();
+  ++reading_;
   commands_.command({"HGETALL", kPlayers}, [this](redisReply* reply) {
-    if (reply == nullptr || reply->type != REDIS_REPLY_ARRAY) {
-      recent_.reset();
+    const bool read = reply != nullptr && reply->type == REDIS_REPLY_ARRAY;
+    std::vector<ClusterPlayer> players;
+    for (std::size_t i = 0; read && i + 1 < reply->elements; i += 2) {
+      const std::string entry = text(reply->element[i + 1]);
+      const auto space = entry.find(' ');
+      if (space != std::string::npos && entry.compare(0, space, node_) != 0) {
+        players.push_back({0, text(reply->element[i]), entry.substr(space + 1)});
+      }
+    }
+    if (read) {
+      listener_.remotePlayers(players, recent_);
+    }
+    if (--reading_ == 0) {
+      recent_.clear();
+    }
+    if (!read) {
       settle_.expires_after(kSettle);
       settle_.async_wait([this](boost::system::error_code error) {
         if (!error) {
@@ -252,16 +266,6 @@ void RedisCluster::readEveryone() {
       });
       return;
     }
-    std::vector<ClusterPlayer> players;
-    for (std::size_t i = 0; i + 1 < reply->elements; i += 2) {
-      const std::string entry = text(reply->element[i + 1]);
-      const auto space = entry.find(' ');
-      if (space != std::string::npos && entry.compare(0, space, node_) != 0) {
-        players.push_back({0, text(reply->element[i]), entry.substr(space + 1)});
-      }
-    }
-    listener_.remotePlayers(players, *recent_);
-    recent_.reset();
     if (!everyoneRead_) {
       everyoneRead_ = true;
       ready_.set_value();
@@ -276,8 +280,8 @@ void RedisCluster::heard(const std::string& message) {
   }
   const std::string kind = news.value("kind", "");
   const std::string nickName = news.value("nickName", "");
-  if (recent_) {
-    recent_->insert(nickName);
+  if (reading_ > 0) {
+    recent_.insert(nickName);
   }
   if (kind == "enter") {
     listener_.remoteEntered(nickName, news.value("map", ""));

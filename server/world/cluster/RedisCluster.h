@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <future>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -60,8 +59,9 @@ class RedisCluster : public WorldPeers {
   boost::asio::steady_timer settle_;
   // Leaves that could not be sent, sent first when Redis is back.
   std::vector<std::pair<std::string, std::string>> unsentLeaves_;
-  // Nicknames heard of while everyone's list is being read.
-  std::optional<std::set<std::string>> recent_;
+  // Nicknames heard of while everyone's list is being read, by so many reads.
+  std::set<std::string> recent_;
+  int reading_ = 0;
   bool beating_ = false;
   bool everyoneRead_ = false;
   std::promise<void> ready_;
