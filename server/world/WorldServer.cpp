@@ -459,13 +459,13 @@ bool WorldServer::start(std::string& error) {
     acceptor.close(code);
     return false;
   }
-  state_->port = acceptor.local_endpoint().port();
   state_->threads.start(settings.threads);
   if (!settings.redis.empty() && !joinCluster(error)) {
     acceptor.close(code);
     state_->threads.stop();
     return false;
   }
+  state_->port = acceptor.local_endpoint().port();
   state_->accepting.start();
   spdlog::info("world server listening on {}:{}", settings.address, state_->port);
   return true;

@@ -20,16 +20,21 @@
 // port, as a Redis that restarts with nothing.
 class ScopedRedis {
  public:
-  ScopedRedis() : port_(RefusingPort().port()) { start(); }
+  // Another program may take the free port before Redis binds it: a few are tried.
+  ScopedRedis() {
+    for (int attempt = 0; attempt < 5 && !start(); ++attempt) {
+      kill();
+      port_ = RefusingPort().port();
+    }
+  }
   ~ScopedRedis() { kill(); }
   ScopedRedis(const ScopedRedis&) = delete;
   ScopedRedis& operator=(const ScopedRedis&) = delete;
 
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
-  // Whether it answers connections.
-  bool running() const { return pid_ > 0 && answers(); }
+  bool running() const { return pid_ > 0; }
 
-  // Starts it, and waits until it takes connections; false when it does not.
+  // Starts it, and waits until it takes connections; false when it does not or ended.
   bool start() {
     std::vector<std::string> words = {"redis-server",
                                       "--port",
@@ -53,7 +58,7 @@ class ScopedRedis {
       pid_ = -1;
       return false;
     }
-    return eventually([this] { return answers(); });
+    return eventually([this] { return answers() || ended(); }) && !ended();
   }
 
   // Kills it at once, as a crash would, and waits for its end.
@@ -68,6 +73,15 @@ class ScopedRedis {
   }
 
  private:
+  // Whether the server ended by itself, as when its port was taken; reaped then.
+  bool ended() {
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+    }
+    return pid_ <= 0;
+  }
+
   bool answers() const {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -81,6 +95,6 @@ class ScopedRedis {
   }
 
   TempFolder folder_{"lingqi-redis"};
-  const int port_;
+  int port_ = RefusingPort().port();
   pid_t pid_ = -1;
 };

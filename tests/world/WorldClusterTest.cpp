@@ -29,6 +29,13 @@ class WorldCluster : public ::testing::Test {
       node = startNode().release();
     }
   }
+  // A suite whose set-up failed would only be skipped: each test fails instead.
+  void SetUp() override {
+    ASSERT_TRUE(redis_->running()) << "redis-server did not start";
+    for (const WorldServer* node : nodes_) {
+      ASSERT_NE(node->port(), 0) << "a node did not start";
+    }
+  }
   static void TearDownTestSuite() {
     for (auto& node : nodes_) {
       delete node;
@@ -44,7 +51,9 @@ class WorldCluster : public ::testing::Test {
     settings.redis = redis_->url();
     auto node = std::make_unique<WorldServer>(settings);
     std::string error;
-    EXPECT_TRUE(node->start(error)) << error;
+    if (!node->start(error)) {
+      ADD_FAILURE() << error;
+    }
     return node;
   }
 
