@@ -67,7 +67,7 @@ struct Hub : PeerListener {
     std::lock_guard lock(mutex);
     deliver(room.remoteMoved(movement));
   }
-  void remoteLeft(const std::string& nickName, const std::string&) override {
+  void remoteLeft(const std::string& nickName) override {
     std::lock_guard lock(mutex);
     deliver(room.remoteLeft(nickName));
   }

@@ -21,7 +21,7 @@ class PeerListener {
                        bool granted) = 0;
   virtual void remoteEntered(const std::string& nickName, const std::string& map) = 0;
   virtual void remoteMoved(const std::string& movement) = 0;
-  virtual void remoteLeft(const std::string& nickName, const std::string& map) = 0;
+  virtual void remoteLeft(const std::string& nickName) = 0;
   // Everyone the other nodes hold: those known before and named neither here nor in recent
   // (news that arrived while the list was read) are gone.
   virtual void remotePlayers(const std::vector<ClusterPlayer>& players,

@@ -288,6 +288,6 @@ void RedisCluster::heard(const std::string& message) {
   } else if (kind == "move") {
     listener_.remoteMoved(news.value("movement", ""));
   } else if (kind == "leave") {
-    listener_.remoteLeft(nickName, news.value("map", ""));
+    listener_.remoteLeft(nickName);
   }
 }
