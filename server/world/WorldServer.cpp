@@ -459,8 +459,18 @@ bool WorldServer::start(std::string& error) {
     acceptor.close(code);
     return false;
   }
+  const bool clustered = !settings.redis.empty();
+  if (clustered && !state_->hub.cluster) {
+    error = "bad Redis address " + settings.redis + " (expected redis://HOST:PORT)";
+    acceptor.close(code);
+    return false;
+  }
+  // The connects are queued first: the threads' loop ends at once when it has nothing to do.
+  if (clustered) {
+    state_->hub.cluster->open();
+  }
   state_->threads.start(settings.threads);
-  if (!settings.redis.empty() && !joinCluster(error)) {
+  if (clustered && !state_->hub.cluster->joined(settings.redisPatience, error)) {
     acceptor.close(code);
     state_->threads.stop();
     return false;
@@ -469,14 +479,6 @@ bool WorldServer::start(std::string& error) {
   state_->accepting.start();
   spdlog::info("world server listening on {}:{}", settings.address, state_->port);
   return true;
-}
-
-bool WorldServer::joinCluster(std::string& error) {
-  if (!state_->hub.cluster) {
-    error = "bad Redis address " + state_->hub.settings.redis + " (expected redis://HOST:PORT)";
-    return false;
-  }
-  return state_->hub.cluster->start(state_->hub.settings.redisPatience, error);
 }
 
 unsigned short WorldServer::port() const {

@@ -19,9 +19,6 @@ class WorldServer {
   void stop();
 
  private:
-  // Connects to Redis and reads who the other nodes hold, with the threads running.
-  bool joinCluster(std::string& error);
-
   struct State;
   std::unique_ptr<State> state_;
 };

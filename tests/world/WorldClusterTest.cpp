@@ -26,15 +26,13 @@ class WorldCluster : public ::testing::Test {
     redis_ = new ScopedRedis;
     game_ = new ScopedServer([](ServerSettings& s) { s.registrationsPerAddress = {1e9, 1e9}; });
     for (auto& node : nodes_) {
-      node = startNode().release();
+      node = startNode(failures_).release();
     }
   }
-  // A suite whose set-up failed would only be skipped: each test fails instead.
+  // A suite whose set-up reported a failure would only be skipped: each test fails instead.
   void SetUp() override {
     ASSERT_TRUE(redis_->running()) << "redis-server did not start";
-    for (const WorldServer* node : nodes_) {
-      ASSERT_NE(node->port(), 0) << "a node did not start";
-    }
+    ASSERT_TRUE(failures_.empty()) << failures_;
   }
   static void TearDownTestSuite() {
     for (auto& node : nodes_) {
@@ -44,7 +42,8 @@ class WorldCluster : public ::testing::Test {
     delete redis_;
   }
 
-  static std::unique_ptr<WorldServer> startNode() {
+  // A node that did not start leaves why in failures.
+  static std::unique_ptr<WorldServer> startNode(std::string& failures) {
     WorldSettings settings;
     settings.port = 0;
     settings.gameServer = game_->url();
@@ -52,7 +51,7 @@ class WorldCluster : public ::testing::Test {
     auto node = std::make_unique<WorldServer>(settings);
     std::string error;
     if (!node->start(error)) {
-      ADD_FAILURE() << error;
+      failures += error + "\n";
     }
     return node;
   }
@@ -105,11 +104,14 @@ class WorldCluster : public ::testing::Test {
 
   static ScopedRedis* redis_;
   static ScopedServer* game_;
+  // Why nodes did not start.
+  static std::string failures_;
   static WorldServer* nodes_[2];
 };
 
 ScopedRedis* WorldCluster::redis_ = nullptr;
 ScopedServer* WorldCluster::game_ = nullptr;
+std::string WorldCluster::failures_;
 WorldServer* WorldCluster::nodes_[2] = {};
 
 std::string nextMove(WorldClient& client) {
@@ -238,7 +240,9 @@ TEST_F(WorldCluster, AfterRedisRestartsTheNodesRebuildPresenceAndRelay) {
   // Redis holds both players again: a node that joins now lists them.
   EXPECT_TRUE(eventually(
       [&] {
-        auto late = startNode();
+        std::string failure;
+        auto late = startNode(failure);
+        EXPECT_EQ(failure, "");
         const std::string c = "zc" + std::to_string(++sent);
         WorldClient client(late->port());
         client.authenticate(token(c));

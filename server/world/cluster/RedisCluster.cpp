@@ -104,13 +104,15 @@ RedisCluster::RedisCluster(asio::io_context& io, RedisAddress address, PeerListe
       heartbeat_(strand_),
       settle_(strand_) {}
 
-bool RedisCluster::start(std::chrono::milliseconds patience, std::string& error) {
-  std::future<void> ready = ready_.get_future();
+void RedisCluster::open() {
   asio::post(strand_, [this] {
     commands_.open();
     subscriber_.open();
   });
-  if (ready.wait_for(patience) != std::future_status::ready) {
+}
+
+bool RedisCluster::joined(std::chrono::milliseconds patience, std::string& error) {
+  if (joined_.wait_for(patience) != std::future_status::ready) {
     error = fmt::format("Redis at {}:{} did not answer within {} ms", address_.host, address_.port,
                         patience.count());
     return false;

@@ -29,8 +29,10 @@ class RedisCluster : public WorldPeers {
  public:
   RedisCluster(boost::asio::io_context& io, RedisAddress address, PeerListener& listener);
 
-  // Connects and reads who the other nodes hold; false when that takes longer than patience.
-  bool start(std::chrono::milliseconds patience, std::string& error);
+  // Connects once the loop runs, and reads who the other nodes hold.
+  void open();
+  // Waits for open's end; false when it takes longer than patience.
+  bool joined(std::chrono::milliseconds patience, std::string& error);
   const std::string& node() const { return node_; }
 
   void claim(Connection id, const std::string& nickName, const std::string& map) override;
@@ -65,4 +67,5 @@ class RedisCluster : public WorldPeers {
   bool beating_ = false;
   bool everyoneRead_ = false;
   std::promise<void> ready_;
+  std::future<void> joined_ = ready_.get_future();
 };
