@@ -49,7 +49,8 @@ constexpr std::string_view kUsage = R"(usage: lingqi [options]
                   screen and exit; needs no display
   --font FILE     the TrueType font (default /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
   --server URL    the game server's base URL (default http://127.0.0.1:8080)
-  --world HOST:PORT  the world server's numeric address (default 127.0.0.1:8010)
+  --world HOST:PORT[,HOST:PORT...]  the world servers' numeric addresses, the first that
+                  answers is taken (default 127.0.0.1:8010)
   --layout FILE   the scene to load (default ASSETS/layout/main.json)
   --assets DIR    the shipped resources (default the source tree's client/assets)
   --data DIR      the persistent data folder: save file, preferences, stored login
@@ -79,7 +80,8 @@ struct Options {
   std::optional<std::string> screenshot;
   std::string font = engine::FontCache::kDefaultFont;
   std::optional<std::string> server;
-  std::optional<std::pair<std::string, std::int32_t>> world;
+  // The world servers, the first tried first; empty: the scene's.
+  std::vector<std::pair<std::string, std::int32_t>> worlds;
   std::optional<std::filesystem::path> layout;
   std::filesystem::path assets = LINGQI_ASSETS_DIR;
   std::filesystem::path data = engine::Files::defaultDataFolder();
@@ -140,15 +142,24 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     } else if (flag == "--server") {
       options.server = value;
     } else if (flag == "--world") {
-      const auto colon = value.rfind(':');
-      const auto port = colon == std::string::npos
-                            ? std::nullopt
-                            : number<std::uint16_t>(std::string_view(value).substr(colon + 1));
-      if (!port || colon == 0 || *port == 0) {
-        error = "--world takes HOST:PORT with a port from 1 to 65535, not " + value;
-        return std::nullopt;
+      options.worlds.clear();
+      std::string_view rest = value;
+      for (;;) {
+        const std::string_view item = rest.substr(0, rest.find(','));
+        const auto colon = item.rfind(':');
+        const auto port = colon == std::string_view::npos
+                              ? std::nullopt
+                              : number<std::uint16_t>(item.substr(colon + 1));
+        if (!port || colon == 0 || *port == 0) {
+          error = "--world takes HOST:PORT with a port from 1 to 65535, not " + value;
+          return std::nullopt;
+        }
+        options.worlds.emplace_back(std::string(item.substr(0, colon)), *port);
+        if (item.size() == rest.size()) {
+          break;
+        }
+        rest.remove_prefix(item.size() + 1);
       }
-      options.world = {value.substr(0, colon), *port};
     } else if (flag == "--layout") {
       options.layout = value;
     } else if (flag == "--assets") {
@@ -254,10 +265,11 @@ int main(int argc, char** argv) {
     std::cerr << "lingqi: the layout did not load:\n" << loaded.error << std::endl;
     return kFailed;
   }
-  if (options->world) {
+  if (!options->worlds.empty()) {
     NettyService& service = NettyService::Instance();
-    service.ip = options->world->first;
-    service.port = options->world->second;
+    service.ip = options->worlds.front().first;
+    service.port = options->worlds.front().second;
+    service.moreWorlds.assign(options->worlds.begin() + 1, options->worlds.end());
   }
   const auto sprites = options->assets / "sprites";
   if (!options->headless && !options->screenshot) {

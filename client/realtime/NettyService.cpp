@@ -36,7 +36,7 @@ std::string bearerToken() {
 }  // namespace
 
 NettyService::NettyService(const NettyService& other)
-    : Cloneable(other), ip(other.ip), port(other.port) {}
+    : Cloneable(other), ip(other.ip), port(other.port), moreWorlds(other.moreWorlds) {}
 
 NettyService::NettyService() = default;
 
@@ -48,9 +48,15 @@ void NettyService::configure(engine::LayoutFields& fields) {
 }
 
 void NettyService::connect(const std::string& host, std::int32_t hostPort) {
-  mSocket = std::make_unique<SocketClient>();
-  mSocket->token = bearerToken();
-  mSocket->Connect(host, hostPort);
+  std::vector<std::pair<std::string, std::int32_t>> worlds = {{host, hostPort}};
+  worlds.insert(worlds.end(), moreWorlds.begin(), moreWorlds.end());
+  for (const auto& [address, worldPort] : worlds) {
+    mSocket = std::make_unique<SocketClient>();
+    mSocket->token = bearerToken();
+    if (mSocket->Connect(address, worldPort)) {
+      return;
+    }
+  }
 }
 
 void NettyService::jumpPage(mapEnum map, const std::string& data) {

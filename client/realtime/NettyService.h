@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Singleton.h"
 #include "protocol/mapEnum.h"
@@ -23,9 +25,14 @@ class NettyService : public engine::Cloneable<NettyService, Singleton<NettyServi
   // entry connects to it unless the main page gives its own.
   std::string ip = "127.0.0.1";
   std::int32_t port = 8010;
-  // Absent until the first connect, and never replaced: a failed first connect is not retried.
+  // Further world servers, tried in order when the one asked for does not answer (the rest of
+  // lingqi --world A,B).
+  std::vector<std::pair<std::string, std::int32_t>> moreWorlds;
+  // Absent until the first connect, and never replaced afterwards: a failed first connect is
+  // not retried.
   std::unique_ptr<SocketClient> mSocket;
 
+  // Connects to the first of host:hostPort and moreWorlds that answers.
   void connect(const std::string& host, std::int32_t hostPort);
   // Enters the world with data (the nickname) as payload.
   void jumpPage(mapEnum map, const std::string& data);

@@ -11,6 +11,7 @@
 #include "protocol/msgTypEnum.h"
 #include "text/NickName.h"
 #include "text/Utf8.h"
+#include "world/cluster/WorldPeers.h"
 
 namespace {
 
@@ -72,16 +73,42 @@ std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message
                   nickName, held->second);
     return {};
   }
+  if (peers_ != nullptr) {
+    if (players[from].nickName != nickName) {
+      peers_->claim(from, nickName, map);
+      return {};
+    }
+    peers_->entered(nickName, map);
+  }
+  return admit(from, nickName, map);
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::claimed(Connection id, const std::string& nickName,
+                                                    const std::string& map, bool granted) {
+  const auto found = players.find(id);
+  const auto held = holders.find(nickName);
+  const bool free = held == holders.end() || held->second == id;
+  if (granted && found != players.end() && found->second.bound == nickName && free) {
+    return admit(id, nickName, map);
+  }
+  if (!granted) {
+    spdlog::error("connection {}: nickname \"{}\" is held on another node, entering refused", id,
+                  nickName);
+    return found != players.end() && found->second.nickName == nickName ? depart(id)
+                                                                        : std::vector<Outgoing>{};
+  }
+  // Granted to a connection that closed or whose nickname another connection took meanwhile.
+  if (held == holders.end()) {
+    peers_->left(nickName, map);
+  }
+  return {};
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::admit(Connection from, const std::string& nickName,
+                                                  const std::string& map) {
   Player& player = players[from];
   std::vector<Outgoing> out;
-  if (player.map == mapName(mapEnum::灵界) && map != mapName(mapEnum::灵界)) {
-    // The realm's players drop the figure of one who went back to the main city.
-    Outgoing farewell{inRealmBut(from),
-                      frameOf(msgTypEnum::update, mapName(mapEnum::灵界), player.nickName)};
-    if (!farewell.to.empty()) {
-      out.push_back(std::move(farewell));
-    }
-  }
+  farewell(from, player.nickName, player.map, map, out);
   if (player.nickName != nickName) {
     holders.erase(player.nickName);
     holders[nickName] = from;
@@ -93,6 +120,18 @@ std::vector<WorldRoom::Outgoing> WorldRoom::enter(Connection from, const Message
   return out;
 }
 
+void WorldRoom::farewell(std::optional<Connection> but, const std::string& nickName,
+                         const std::string& before, const std::string& map,
+                         std::vector<Outgoing>& out) const {
+  if (before != mapName(mapEnum::灵界) || map == mapName(mapEnum::灵界)) {
+    return;
+  }
+  Outgoing notice{inRealmBut(but), frameOf(msgTypEnum::update, mapName(mapEnum::灵界), nickName)};
+  if (!notice.to.empty()) {
+    out.push_back(std::move(notice));
+  }
+}
+
 std::vector<WorldRoom::Outgoing> WorldRoom::move(Connection from, const Message& message) {
   const Player& sender = players[from];
   const std::string& text = message.msg();
@@ -101,6 +140,9 @@ std::vector<WorldRoom::Outgoing> WorldRoom::move(Connection from, const Message&
     spdlog::error("connection {}: movement for \"{:.64}\" ({} bytes) from \"{}\" dropped", from, id,
                   id.size(), sender.nickName);
     return {};
+  }
+  if (peers_ != nullptr) {
+    peers_->moved(sender.nickName, text);
   }
   Outgoing relay{inRealmBut(from), nullptr};
   if (relay.to.empty()) {
@@ -134,6 +176,9 @@ std::vector<WorldRoom::Outgoing> WorldRoom::depart(Connection id) {
   Player& player = found->second;
   spdlog::info("connection {}: {} left {}", id, player.nickName, player.map);
   Outgoing notice{everyoneBut(id), frameOf(msgTypEnum::update, player.map, player.nickName)};
+  if (peers_ != nullptr) {
+    peers_->left(player.nickName, player.map);
+  }
   holders.erase(player.nickName);
   player.nickName.clear();
   player.map.clear();
@@ -143,7 +188,74 @@ std::vector<WorldRoom::Outgoing> WorldRoom::depart(Connection id) {
   return {std::move(notice)};
 }
 
-std::vector<WorldRoom::Connection> WorldRoom::everyoneBut(Connection id) const {
+std::vector<WorldRoom::Outgoing> WorldRoom::remoteEntered(const std::string& nickName,
+                                                          const std::string& map) {
+  std::vector<Outgoing> out;
+  std::string& known = remote_[nickName];
+  farewell(std::nullopt, nickName, known, map, out);
+  known = map;
+  out.push_back({{}, nullptr, true});
+  return out;
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::remoteMoved(const std::string& movement) {
+  Outgoing relay{inRealmBut(std::nullopt), nullptr};
+  if (relay.to.empty()) {
+    return {};
+  }
+  relay.frame = frameOf(msgTypEnum::move, mapName(mapEnum::灵界), movement);
+  return {std::move(relay)};
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::remoteLeft(const std::string& nickName) {
+  const auto found = remote_.find(nickName);
+  if (found == remote_.end()) {
+    return {};
+  }
+  Outgoing notice{everyoneBut(std::nullopt), frameOf(msgTypEnum::update, found->second, nickName)};
+  remote_.erase(found);
+  if (notice.to.empty()) {
+    return {};
+  }
+  return {std::move(notice)};
+}
+
+std::vector<WorldRoom::Outgoing> WorldRoom::remotePlayers(const std::vector<ClusterPlayer>& present,
+                                                          const std::set<std::string>& recent) {
+  std::set<std::string> named = recent;
+  std::vector<Outgoing> out;
+  for (const ClusterPlayer& player : present) {
+    named.insert(player.nickName);
+    std::string& known = remote_[player.nickName];
+    farewell(std::nullopt, player.nickName, known, player.map, out);
+    known = player.map;
+  }
+  std::vector<std::string> gone;
+  for (const auto& [nickName, map] : remote_) {
+    if (!named.contains(nickName)) {
+      gone.push_back(nickName);
+    }
+  }
+  for (const std::string& nickName : gone) {
+    for (Outgoing& notice : remoteLeft(nickName)) {
+      out.push_back(std::move(notice));
+    }
+  }
+  out.push_back({{}, nullptr, true});
+  return out;
+}
+
+std::vector<ClusterPlayer> WorldRoom::entered() const {
+  std::vector<ClusterPlayer> list;
+  for (const auto& [id, player] : players) {
+    if (!player.nickName.empty()) {
+      list.push_back({id, player.nickName, player.map});
+    }
+  }
+  return list;
+}
+
+std::vector<WorldRoom::Connection> WorldRoom::everyoneBut(std::optional<Connection> id) const {
   std::vector<Connection> to;
   for (const auto& [other, player] : players) {
     if (other != id) {
@@ -153,7 +265,7 @@ std::vector<WorldRoom::Connection> WorldRoom::everyoneBut(Connection id) const {
   return to;
 }
 
-std::vector<WorldRoom::Connection> WorldRoom::inRealmBut(Connection id) const {
+std::vector<WorldRoom::Connection> WorldRoom::inRealmBut(std::optional<Connection> id) const {
   std::vector<Connection> to;
   for (const auto& [other, player] : players) {
     if (other != id && player.map == mapName(mapEnum::灵界)) {
@@ -172,6 +284,11 @@ std::string WorldRoom::presenceList() const {
   for (const auto& [id, player] : players) {
     if (!player.nickName.empty()) {
       list.push_back({{"nickName", player.nickName}, {"map", player.map}});
+    }
+  }
+  for (const auto& [nickName, map] : remote_) {
+    if (!holders.contains(nickName)) {
+      list.push_back({{"nickName", nickName}, {"map", map}});
     }
   }
   return list.dump();

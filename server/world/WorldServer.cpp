@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +27,9 @@
 #include "world/PresenceSchedule.h"
 #include "world/WorldMetrics.h"
 #include "world/WorldRoom.h"
+#include "world/cluster/PeerListener.h"
+#include "world/cluster/RedisAddress.h"
+#include "world/cluster/RedisCluster.h"
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -37,18 +42,56 @@ double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::unique_ptr<RedisCluster> clusterOf(asio::io_context& io, const std::string& redis,
+                                        PeerListener& listener) {
+  const std::optional<RedisAddress> address = RedisAddress::parse(redis);
+  return address ? std::make_unique<RedisCluster>(io, *address, listener) : nullptr;
+}
+
 // What the sessions share: the room, the live sessions by connection, and the settings.
-// Presence lists go out on their own schedule; everything else the room causes at once.
-struct Hub {
-  Hub(WorldSettings s, const asio::any_io_executor& executor, WorldMetrics& counted)
+// Presence lists go out on their own schedule; everything else the room causes at once. A node
+// of a cluster hears from the other nodes here, too.
+struct Hub : PeerListener {
+  Hub(WorldSettings s, asio::io_context& io, WorldMetrics& counted)
       : settings(std::move(s)),
         metrics(counted),
-        presence(executor, settings.presenceInterval, settings.presenceBytesPerSecond, mutex,
-                 [this] { return sendPresence(); }) {}
+        cluster(settings.redis.empty() ? nullptr : clusterOf(io, settings.redis, *this)),
+        room(cluster.get()),
+        presence(io.get_executor(), settings.presenceInterval, settings.presenceBytesPerSecond,
+                 mutex, [this] { return sendPresence(); }) {}
+
+  void claimed(Connection id, const std::string& nickName, const std::string& map,
+               bool granted) override {
+    std::lock_guard lock(mutex);
+    deliver(room.claimed(id, nickName, map, granted));
+  }
+  void remoteEntered(const std::string& nickName, const std::string& map) override {
+    std::lock_guard lock(mutex);
+    deliver(room.remoteEntered(nickName, map));
+  }
+  void remoteMoved(const std::string& movement) override {
+    std::lock_guard lock(mutex);
+    deliver(room.remoteMoved(movement));
+  }
+  void remoteLeft(const std::string& nickName) override {
+    std::lock_guard lock(mutex);
+    deliver(room.remoteLeft(nickName));
+  }
+  void remotePlayers(const std::vector<ClusterPlayer>& players,
+                     const std::set<std::string>& recent) override {
+    std::lock_guard lock(mutex);
+    deliver(room.remotePlayers(players, recent));
+  }
+  std::vector<ClusterPlayer> localPlayers() override {
+    std::lock_guard lock(mutex);
+    return room.entered();
+  }
 
   const WorldSettings settings;
   WorldMetrics& metrics;
   std::mutex mutex;
+  // Absent for a single process, or when the Redis address does not parse.
+  std::unique_ptr<RedisCluster> cluster;
   WorldRoom room;
   std::unordered_map<WorldRoom::Connection, std::shared_ptr<Session>> sessions;
   WorldRoom::Connection nextId = 1;
@@ -377,7 +420,7 @@ struct WorldServer::State {
       : node(NodeIdentity::nodeId(settings.node)),
         metrics(registry, node),
         page(registry, settings.metricsToken),
-        hub(std::move(settings), io.get_executor(), metrics) {
+        hub(std::move(settings), io, metrics) {
     registry.onRender([this] {
       std::lock_guard lock(hub.mutex);
       for (const mapEnum world : {mapEnum::主城, mapEnum::灵界}) {
@@ -455,12 +498,28 @@ bool WorldServer::start(std::string& error) {
     acceptor.close(code);
     return false;
   }
+  const bool clustered = !settings.redis.empty();
+  if (clustered && !state_->hub.cluster) {
+    error = "bad Redis address " + settings.redis + " (expected redis://HOST:PORT)";
+    acceptor.close(code);
+    return false;
+  }
+  if (clustered) {
+    state_->hub.cluster->open();
+  }
+  state_->threads.start(settings.threads);
+  if (clustered && !state_->hub.cluster->joined(settings.redisPatience, error)) {
+    acceptor.close(code);
+    state_->threads.stop();
+    return false;
+  }
   std::vector<std::string> listening = {"tcp://" + settings.address + ":" +
                                         std::to_string(acceptor.local_endpoint().port())};
   if (settings.metricsPort) {
     MetricsPort& metrics = state_->metricsPort.emplace(state_->io, state_->page);
     if (!metrics.start(settings.address, *settings.metricsPort, error)) {
       acceptor.close(code);
+      state_->threads.stop();
       return false;
     }
     listening.push_back("http://" + settings.address + ":" + std::to_string(metrics.port()) +
@@ -468,7 +527,6 @@ bool WorldServer::start(std::string& error) {
   }
   state_->port = acceptor.local_endpoint().port();
   state_->accepting.start();
-  state_->threads.start(settings.threads);
   spdlog::info("world server listening on {}:{}", settings.address, state_->port);
   spdlog::info(NodeIdentity::line("lingqi-world", state_->node, listening));
   return true;

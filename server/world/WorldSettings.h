@@ -49,6 +49,11 @@ struct WorldSettings {
   std::string gameServer = "http://127.0.0.1:8080";
   // A connection that has not presented an accepted token by then is closed.
   std::chrono::milliseconds authTimeout{5000};
+  // The Redis server of a cluster of world nodes, "redis://HOST:PORT"; empty for a single
+  // process that is the whole world.
+  std::string redis;
+  // How long a node waits at start for Redis to answer before it gives up.
+  std::chrono::milliseconds redisPatience{5000};
   // Empty: the game server is asked. Only in-process benchmarks with thousands of simulated
   // players replace it, who cannot register as many accounts in time.
   Identify identify;

@@ -14,6 +14,7 @@
 #include "common/ServerMain.h"
 #include "world/GameServerLink.h"
 #include "world/WorldServer.h"
+#include "world/cluster/RedisAddress.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ const char* kHelp =
     "                      (LINGQI_METRICS_TOKEN)\n"
     "  --node-id ID        this node's name among the cluster's nodes, in its metrics and its\n"
     "                      start-up line (LINGQI_WORLD_NODE_ID; default generated)\n"
+    "  --redis URL         join the cluster of world nodes that share redis://HOST:PORT\n"
+    "                      (LINGQI_REDIS; default none: this process is the whole world)\n"
     "  --help              this text\n"
     "\n"
     "Flags win over environment variables. Entering, leaving and refused frames are logged to\n"
@@ -56,6 +59,14 @@ bool apply(WorldSettings& settings, const std::string& name, const std::string& 
       return false;
     }
     settings.gameServer = value;
+    return true;
+  }
+  if (name == "redis") {
+    if (!RedisAddress::parse(value)) {
+      error = "bad redis: " + value + " (expected redis://HOST:PORT)";
+      return false;
+    }
+    settings.redis = value;
     return true;
   }
   const std::pair<long, long> range = name == "port" || name == "metrics-port"
@@ -101,7 +112,8 @@ int main(int argc, char** argv) {
                                                   {"LINGQI_WORLD_AUTH_SECONDS", "auth-seconds"},
                                                   {"LINGQI_WORLD_METRICS_PORT", "metrics-port"},
                                                   {"LINGQI_METRICS_TOKEN", "metrics-token"},
-                                                  {"LINGQI_WORLD_NODE_ID", "node-id"}},
+                                                  {"LINGQI_WORLD_NODE_ID", "node-id"},
+                                                  {"LINGQI_REDIS", "redis"}},
                                                  argc, argv, settings, apply)) {
     return *exitCode;
   }

@@ -113,4 +113,21 @@ TEST_F(NettyServiceAloneTest, AFailedFirstConnectIsKeptAndEverySendReportsIt) {
   EXPECT_EQ(text("Canvas/通用信息组件/topDownError"), "连接出错,请退出游戏重进");
 }
 
+TEST_F(NettyServiceAloneTest, TheFirstWorldThatAnswersIsTaken) {
+  Loom::Initialize();
+  int refusing = 0;
+  {
+    LoopbackPeer closed;
+    refusing = closed.port();
+  }
+  LoopbackPeer world;
+  NettyService& service = NettyService::Instance();
+  service.moreWorlds = {{"127.0.0.1", refusing}, {"127.0.0.1", world.port()}};
+  service.connect("127.0.0.1", refusing);
+  ASSERT_NE(service.mSocket, nullptr);
+  EXPECT_TRUE(service.mSocket->IsConnected());
+  EXPECT_TRUE(world.accept());
+  service.mSocket->Disconnect();
+}
+
 }  // namespace

@@ -119,6 +119,9 @@ TEST_F(WorldScript, TheWorldFlagTakesAHostAndAPort) {
       {"--world 127.0.0.1:0", 2, "--world takes HOST:PORT"},
       {"--world 127.0.0.1:65536", 2, "--world takes HOST:PORT"},
       {"--world :8010", 2, "--world takes HOST:PORT"},
+      {"--world 127.0.0.1:8010,", 2, "--world takes HOST:PORT"},
+      {"--world 127.0.0.1:8010,127.0.0.1", 2, "--world takes HOST:PORT"},
+      {"--world ,127.0.0.1:8010", 2, "--world takes HOST:PORT"},
       {"--world", 2, "--world needs a value"},
   };
   const std::filesystem::path out = folder_ / "out";

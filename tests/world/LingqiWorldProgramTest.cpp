@@ -72,11 +72,14 @@ TEST(LingqiWorldProgram, HelpAndBadArguments) {
   EXPECT_NE(help.output.find("--game-server URL"), std::string::npos);
   EXPECT_NE(help.output.find("LINGQI_GAME_SERVER"), std::string::npos);
   EXPECT_NE(help.output.find("--auth-seconds N"), std::string::npos);
+  EXPECT_NE(help.output.find("--redis URL"), std::string::npos);
 
-  for (const char* bad : {"--port 70000", "--port x", "--threads 0", "--colour red", "--port",
-                          "--game-server ftp://127.0.0.1:8080", "--game-server 127.0.0.1:8080",
-                          "--game-server http://127.0.0.1:99999", "--auth-seconds 0",
-                          "--metrics-port 70000", "--metrics-port 0"}) {
+  for (const char* bad :
+       {"--port 70000", "--port x", "--threads 0", "--colour red", "--port",
+        "--game-server ftp://127.0.0.1:8080", "--game-server 127.0.0.1:8080",
+        "--game-server http://127.0.0.1:99999", "--auth-seconds 0", "--redis 127.0.0.1:6379",
+        "--redis http://127.0.0.1:6379", "--redis redis://127.0.0.1:99999", "--metrics-port 70000",
+        "--metrics-port 0"}) {
     const Outcome refused = run(bad);
     EXPECT_EQ(WEXITSTATUS(refused.status), 2) << bad << ": " << refused.output;
     EXPECT_NE(refused.output.find("see --help"), std::string::npos) << bad;

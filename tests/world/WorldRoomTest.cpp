@@ -243,3 +243,25 @@ TEST_F(WorldRoomTest, OtherTypesCauseNothing) {
   }
   EXPECT_TRUE(room.receive(99, message(0, "主城", "x")).empty());
 }
+
+// After Redis came back, the list read afresh is the truth: of the other nodes' players known
+// before, one that moved on is shown where it is now (a realm figure dropped), one absent from
+// the list has left, unless news of it came while the list was read.
+TEST_F(WorldRoomTest, TheOtherNodesPlayersReadAfreshReplaceThoseKnown) {
+  room.remoteEntered("x", "灵界");
+  room.remoteEntered("y", "主城");
+  room.remoteEntered("z", "主城");
+  const auto out = room.remotePlayers({{0, "x", "主城"}}, {"z"});
+
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].to, (Connections{1, 2}));
+  EXPECT_EQ(decoded(out[0]).msgtype(), 2);
+  EXPECT_EQ(decoded(out[0]).msg(), "x");
+  EXPECT_EQ(out[1].to, (Connections{1, 2, 3, 4}));
+  EXPECT_EQ(decoded(out[1]).msg(), "y");
+  EXPECT_EQ(decoded(out[1]).map(), "主城");
+  EXPECT_TRUE(out[2].presence);
+  EXPECT_EQ(room.presenceList(), R"([{"map":"灵界","nickName":"a"},{"map":"灵界","nickName":"b"},)"
+                                 R"({"map":"主城","nickName":"c"},{"map":"主城","nickName":"x"},)"
+                                 R"({"map":"主城","nickName":"z"}])");
+}
