@@ -1,12 +1,15 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "common/Asio.h"
 
-// The worker threads of a server, each running its one io_context until stopped.
+// The worker threads of a server, each running its one io_context until stopped. They keep
+// running while the io_context has nothing to do, so that work queued after the start (the
+// first accept, a connect) still finds them.
 class IoThreads {
  public:
   explicit IoThreads(boost::asio::io_context& io) : io_(io) {}
@@ -15,6 +18,7 @@ class IoThreads {
 
   // Runs the io_context on count threads, at least one.
   void start(int count) {
+    idle_.emplace(io_.get_executor());
     for (int i = 0; i < std::max(1, count); ++i) {
       threads_.emplace_back([this] { io_.run(); });
     }
@@ -25,6 +29,7 @@ class IoThreads {
     if (threads_.empty()) {
       return false;
     }
+    idle_.reset();
     io_.stop();
     for (std::thread& thread : threads_) {
       thread.join();
@@ -35,5 +40,6 @@ class IoThreads {
 
  private:
   boost::asio::io_context& io_;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> idle_;
   std::vector<std::thread> threads_;
 };
