@@ -4,6 +4,9 @@
 // minimal Boost.Asio broadcast of the same frames. Not a test: run it by hand and read the
 // figures.
 //
+// With --redis, the same players on one node are measured against them split over two nodes of
+// a cluster that share that Redis: a move then crosses Redis to reach half of its receivers.
+//
 // With --flood, an honest pair moving 10 times a second is measured alone and then beside each
 // hostile load (movements small, of 4 KB and of 60 KB as fast as one connection sends them;
 // enterings alternating between the worlds; 5,000 connections that never read; 50 connections
@@ -11,7 +14,7 @@
 // what the flood achieved.
 //
 //   lingqi-world-relay [--seconds S] [--warmup S] [--runs N] [--client-threads N]
-//                      [--players N --rate R]
+//                      [--players N --rate R] [--redis redis://HOST:PORT]
 //                      [--flood all|movements|movements-4k|movements-60k|enterings|stalled|8k]
 
 #include <algorithm>
@@ -53,6 +56,9 @@ struct Options {
   double rate = 1;
   // A flood mode, or "all", instead of the relay scenarios.
   std::string flood;
+  // redis://HOST:PORT: the players on one node against the same players split over two nodes
+  // of a cluster on that Redis, instead of the server against the minimal broadcast.
+  std::string redis;
 };
 
 struct Scenario {
@@ -373,8 +379,9 @@ struct Beside {
   std::function<void()> stop;
 };
 
-Result measure(unsigned short port, const std::function<int()>& accepted, const Scenario& scenario,
-               const Options& options, const Beside& beside = {}) {
+// The players connect to the ports in turn; the side load goes to the first.
+Result measure(const std::vector<unsigned short>& ports, const std::function<int()>& accepted,
+               const Scenario& scenario, const Options& options, const Beside& beside = {}) {
   Tally tally;
   // One event loop per client thread, so the clients do not contend for one.
   std::vector<std::unique_ptr<asio::io_context>> loops;
@@ -391,7 +398,7 @@ Result measure(unsigned short port, const std::function<int()>& accepted, const 
   for (int i = 0; i < scenario.players; ++i) {
     players.push_back(
         std::make_shared<Player>(*loops[i % loops.size()], "p" + std::to_string(i), period, tally));
-    players.back()->connect(port);
+    players.back()->connect(ports[static_cast<std::size_t>(i) % ports.size()]);
   }
   // The broadcast relays each entering only to the connections it has accepted by then.
   while (accepted() < scenario.players) {
@@ -410,7 +417,7 @@ Result measure(unsigned short port, const std::function<int()>& accepted, const 
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   if (beside.start) {
-    beside.start(port);
+    beside.start(ports.front());
   }
   const Clock::time_point start = Clock::now() + std::chrono::milliseconds(100);
   for (int i = 0; i < scenario.players; ++i) {
@@ -700,7 +707,7 @@ int runFloods(const Options& options, const std::string& only) {
       std::exit(1);
     }
     return measure(
-        server.port(), [] { return 2; }, pair, options, beside);
+        {server.port()}, [] { return 2; }, pair, options, beside);
   };
   std::printf("%-26s %9s %8s %8s %8s %6s  %s\n", "honest pair at 10/s beside", "moves/s", "p50 ms",
               "p99 ms", "max ms", "cpu", "readers, and what the flood did");
@@ -770,6 +777,8 @@ int main(int argc, char** argv) {
     const double value = std::atof(argv[i + 1]);
     if (flag == "--flood") {
       options.flood = argv[i + 1];
+    } else if (flag == "--redis") {
+      options.redis = argv[i + 1];
     } else if (flag == "--seconds") {
       options.seconds = value;
     } else if (flag == "--warmup") {
@@ -797,48 +806,64 @@ int main(int argc, char** argv) {
   if (options.players > 1) {
     scenarios = {{options.players, options.rate}};
   }
+  // The real server on nodes nodes (on the Redis of --redis when more than one), one thread
+  // each. A thousand accounts would take longer to register than the run lasts: each token
+  // names its own player, answered at once.
+  const auto onNodes = [&options](int nodes, const Scenario& scenario) {
+    std::vector<std::unique_ptr<WorldServer>> servers;
+    std::vector<unsigned short> ports;
+    for (int i = 0; i < nodes; ++i) {
+      WorldSettings settings;
+      settings.port = 0;
+      settings.threads = 1;
+      settings.node = "relay-" + std::to_string(i + 1);
+      if (nodes > 1) {
+        settings.redis = options.redis;
+      }
+      settings.identify = [](const std::string& token, std::function<void(std::string)> answer) {
+        answer(token);
+      };
+      servers.push_back(std::make_unique<WorldServer>(settings));
+      std::string error;
+      if (!servers.back()->start(error)) {
+        std::fprintf(stderr, "lingqi-world-relay: %s\n", error.c_str());
+        std::exit(1);
+      }
+      ports.push_back(servers.back()->port());
+    }
+    return measure(
+        ports, [&] { return scenario.players; }, scenario, options);
+  };
+  const bool clustered = !options.redis.empty();
+  const char* firstLabel = clustered ? "one node" : "world";
+  const char* secondLabel = clustered ? "two nodes" : "ceiling";
   std::printf("%-22s %-10s %14s %14s %8s %8s %8s %8s\n", "scenario", "server", "expected/s",
               "delivered/s", "p50 ms", "p90 ms", "p99 ms", "max ms");
   for (const Scenario& scenario : scenarios) {
-    std::vector<Result> world;
-    std::vector<Result> ceiling;
+    std::vector<Result> first;
+    std::vector<Result> second;
     for (int run = 0; run < options.runs; ++run) {
-      {
-        WorldSettings settings;
-        settings.port = 0;
-        settings.threads = 1;
-        // A thousand accounts would take longer to register than the run lasts: each token
-        // names its own player, answered at once.
-        settings.identify = [](const std::string& token, std::function<void(std::string)> answer) {
-          answer(token);
-        };
-        WorldServer server(settings);
-        std::string error;
-        if (!server.start(error)) {
-          std::fprintf(stderr, "lingqi-world-relay: %s\n", error.c_str());
-          return 1;
-        }
-        world.push_back(measure(
-            server.port(), [&] { return scenario.players; }, scenario, options));
-      }
-      {
+      first.push_back(onNodes(1, scenario));
+      if (clustered) {
+        second.push_back(onNodes(2, scenario));
+      } else {
         Broadcast broadcast;
-        ceiling.push_back(measure(
-            broadcast.port(), [&] { return broadcast.peers(); }, scenario, options));
+        second.push_back(measure(
+            {broadcast.port()}, [&] { return broadcast.peers(); }, scenario, options));
       }
     }
     const double expected = scenario.players * scenario.rate * (scenario.players - 1);
     const std::string name = std::to_string(scenario.players) + " players at " +
                              std::to_string(static_cast<int>(scenario.rate)) + "/s";
-    const Result w = medianOf(world);
-    const Result c = medianOf(ceiling);
-    for (const auto& [label, r] : {std::pair{"world", w}, std::pair{"ceiling", c}}) {
+    const Result a = medianOf(first);
+    const Result b = medianOf(second);
+    for (const auto& [label, r] : {std::pair{firstLabel, a}, std::pair{secondLabel, b}}) {
       std::printf("%-22s %-10s %14.0f %14.0f %8.2f %8.2f %8.2f %8.2f\n", name.c_str(), label,
                   expected, r.deliveriesPerSecond, r.p50, r.p90, r.p99, r.max);
     }
-    std::printf(
-        "%-22s world/ceiling deliveries %.2f, p99 %.2f ms vs %.2f ms (medians of %d runs)\n",
-        name.c_str(), w.deliveriesPerSecond / c.deliveriesPerSecond, w.p99, c.p99, options.runs);
+    std::printf("%-22s %s/%s deliveries %.2f, p99 %.2f ms vs %.2f ms (medians of %d runs)\n",
+                name.c_str(), firstLabel, secondLabel,
+                a.deliveriesPerSecond / b.deliveriesPerSecond, a.p99, b.p99, options.runs);
   }
   return 0;
 }
