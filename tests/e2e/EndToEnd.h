@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "e2e/ClientSession.h"
 #include "e2e/GameDatabase.h"
 #include "support/PlayerLines.h"
+#include "support/ScopedRedis.h"
 #include "support/ScopedServer.h"
 #include "support/TempFolder.h"
 #include "support/WorldProgram.h"
@@ -33,7 +35,8 @@ class EndToEnd : public ::testing::Test, public PlayerLines {
 
   void TearDown() override {
     clients_.clear();
-    world_.reset();
+    worlds_.clear();
+    redis_.reset();
     server_.reset();
   }
 
@@ -47,26 +50,39 @@ class EndToEnd : public ::testing::Test, public PlayerLines {
     }
     return ::testing::AssertionSuccess();
   }
-  // Starts the world server, which asks the game server started before whose a token is.
-  ::testing::AssertionResult startWorld() {
-    world_ = std::make_unique<WorldProgram>(
-        server_ != nullptr ? std::vector<std::string>{"--game-server", server_->url()}
-                           : std::vector<std::string>{});
-    if (world_->port() == 0) {
-      return ::testing::AssertionFailure()
-             << "lingqi-world did not start listening: " << world_->firstLine();
+  // Starts the world server, which asks the game server started before whose a token is; more
+  // than one node makes a cluster of world nodes on a Redis of the test's own.
+  ::testing::AssertionResult startWorld(int nodes = 1) {
+    std::vector<std::string> flags;
+    if (server_ != nullptr) {
+      flags = {"--game-server", server_->url()};
+    }
+    if (nodes > 1) {
+      redis_.emplace();
+      if (!redis_->running()) {
+        return ::testing::AssertionFailure() << "redis-server did not start";
+      }
+      flags.insert(flags.end(), {"--redis", redis_->url()});
+    }
+    for (int i = 0; i < nodes; ++i) {
+      worlds_.push_back(std::make_unique<WorldProgram>(flags));
+      if (worlds_.back()->port() == 0) {
+        return ::testing::AssertionFailure()
+               << "lingqi-world did not start listening: " << worlds_.back()->firstLine();
+      }
     }
     return ::testing::AssertionSuccess();
   }
 
   // A client of the servers started so far, with its data folder under the name; the data
   // survives the client, so that a client started again under the name finds its save file.
+  // It plays on the world node of that index.
   ClientSession& startClient(const std::string& name, const std::vector<std::string>& flags = {},
-                             unsigned seed = 7) {
+                             unsigned seed = 7, std::size_t node = 0) {
     ClientSession::Settings settings;
     settings.server = server_ != nullptr ? server_->url() : "http://127.0.0.1:1";
-    if (world_ != nullptr) {
-      settings.worldPort = world_->port();
+    if (node < worlds_.size()) {
+      settings.worldPort = worlds_[node]->port();
     }
     settings.data = folder_ / name;
     std::filesystem::create_directories(settings.data);
@@ -85,6 +101,7 @@ class EndToEnd : public ::testing::Test, public PlayerLines {
 
  private:
   std::unique_ptr<ScopedServer> server_;
-  std::unique_ptr<WorldProgram> world_;
+  std::optional<ScopedRedis> redis_;
+  std::vector<std::unique_ptr<WorldProgram>> worlds_;
   std::vector<std::unique_ptr<ClientSession>> clients_;
 };

@@ -20,9 +20,9 @@ class TwoPlayers : public EndToEnd {
   void SetUp() override {
     EndToEnd::SetUp();
     ASSERT_TRUE(startServer(kFastTicks));
-    ASSERT_TRUE(startWorld());
-    a_ = &startClient("a", kFastClient, 7);
-    b_ = &startClient("b", kFastClient, 8);
+    ASSERT_TRUE(startWorld(nodes_));
+    a_ = &startClient("a", kFastClient, 7, 0);
+    b_ = &startClient("b", kFastClient, 8, nodes_ - 1);
     ASSERT_TRUE(bothPlay(newPlayer("qingyun", "qingfeng7", "青云子", kTimeout),
                          newPlayer("zixiao", "qingfeng7", "紫霄子", kTimeout)));
     ASSERT_TRUE(bothPlay("until " + kGrid + "紫霄子/name ^紫霄子$" + kWithin,
@@ -53,8 +53,19 @@ class TwoPlayers : public EndToEnd {
         200);
   }
 
+  // One walks in the realm and the other sees its figure walk and its farewells.
+  void walkInTheRealm();
+
+  // The world nodes the two play on: one, or a node each in a cluster.
+  int nodes_ = 1;
   ClientSession* a_ = nullptr;
   ClientSession* b_ = nullptr;
+};
+
+// The same two, each on a world node of its own in a cluster on one Redis.
+class TwoPlayersOnTwoNodes : public TwoPlayers {
+ protected:
+  TwoPlayersOnTwoNodes() { nodes_ = 2; }
 };
 
 TEST_F(TwoPlayers, CultivateBreakThroughSpendThePointsAndSeeEachOtherInTheMainCity) {
@@ -146,7 +157,7 @@ std::optional<int> lowestFigureRow(const std::filesystem::path& file) {
   return lowest;
 }
 
-TEST_F(TwoPlayers, OneWalksInTheRealmAndTheOtherSeesItsFigureWalkAndItsFarewells) {
+void TwoPlayers::walkInTheRealm() {
   ASSERT_TRUE(a_->play("tap Canvas/主页/底栏/灵界\nactive Canvas/灵界\n"));
   ASSERT_TRUE(bothPlay("until " + kField + "紫霄子/label ^紫霄子$" + kWithin,
                        "tap Canvas/主页/底栏/灵界\n"
@@ -196,6 +207,16 @@ TEST_F(TwoPlayers, OneWalksInTheRealmAndTheOtherSeesItsFigureWalkAndItsFarewells
   ASSERT_TRUE(untilGone(*b_, kGrid, "青云子"));
   EXPECT_EQ(b_->text(kGrid + "紫霄子/name"), "紫霄子") << b_->output();
   EXPECT_EQ(b_->quit(), 0) << b_->output();
+}
+
+TEST_F(TwoPlayers, OneWalksInTheRealmAndTheOtherSeesItsFigureWalkAndItsFarewells) {
+  walkInTheRealm();
+}
+
+// Each sees the other in the main city's list (at the set-up), and walks, farewells and the
+// leaving cross from one node to the other.
+TEST_F(TwoPlayersOnTwoNodes, OneWalksInTheRealmAndTheOtherSeesItsFigureWalkAndItsFarewells) {
+  walkInTheRealm();
 }
 
 }  // namespace
