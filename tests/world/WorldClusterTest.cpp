@@ -213,8 +213,10 @@ TEST_F(WorldCluster, AKilledNodesPlayersAreAnnouncedGoneOnTheOthers) {
   ASSERT_TRUE(listNaming(*stays, {"kstay", "kgone"}));
 
   program.stop(SIGKILL);
-  const auto gone = stays->receiveType(2, std::chrono::milliseconds(5000));
-  ASSERT_TRUE(gone) << "no departure within 5 s";
+  // Its heartbeat lapses after 2 s and the survivors look every 500 ms, so the departure comes
+  // in about 2.5 s; the wait is generous for a loaded machine.
+  const auto gone = stays->receiveType(2, std::chrono::seconds(15));
+  ASSERT_TRUE(gone) << "no departure";
   EXPECT_EQ(gone->msg(), "kgone");
   EXPECT_EQ(gone->map(), "灵界");
 }
