@@ -29,6 +29,7 @@ struct Probe : engine::Cloneable<Probe> {
   Calls* calls;
   std::string name;
   std::function<void()> onStart;
+  std::function<void()> onFixed;
   std::function<void()> onUpdate;
   int fixedSteps = 0;
   int updates = 0;
@@ -43,6 +44,9 @@ struct Probe : engine::Cloneable<Probe> {
   void fixedUpdate() override {
     ++fixedSteps;
     calls->push_back(name + ".fixed");
+    if (onFixed) {
+      onFixed();
+    }
   }
   void update() override {
     ++updates;
@@ -57,6 +61,16 @@ struct Probe : engine::Cloneable<Probe> {
   }
   void onApplicationQuit() override { calls->push_back(name + ".quit"); }
   void onDestroy() override { calls->push_back(name + ".destroy"); }
+};
+
+// Has a start and no frame hook of its own.
+struct Starter : engine::Cloneable<Starter> {
+  Starter(Calls& calls, std::string name) : calls(&calls), name(std::move(name)) {}
+  Calls* calls;
+  std::string name;
+
+ protected:
+  void start() override { calls->push_back(name + ".start"); }
 };
 
 struct Control : engine::Cloneable<Control> {
@@ -223,6 +237,159 @@ TEST_F(Engine, EachComponentUpdatesOncePerFrameWhateverTheCallbacksDoToTheTree) 
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "copy.update"), 0);
   e.step(0.01f);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "copy.update"), 1);
+}
+
+// The rules of a frame's walks over the scene, each pinned by the calls a small tree receives
+// over a few frames of one fixed step each ("|" ends a frame).
+TEST_F(Engine, WalksCallInTreeOrderOverTheSceneAsItStoodWhenEachWalkBegan) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject& root, Calls& calls)> build;
+    int frames;
+    Calls expected;
+  };
+  const auto probe = [](GameObject& object, Calls& calls) -> Probe& {
+    return object.addComponent<Probe>(calls, object.name());
+  };
+  const std::vector<Case> cases = {
+      {"depth first, an object's own components before its children",
+       [&](GameObject& root, Calls& calls) {
+         GameObject& a = root.createChild("a");
+         probe(a, calls);
+         a.addComponent<Probe>(calls, "a+");
+         probe(a.createChild("a1"), calls);
+         probe(root.createChild("b"), calls);
+       },
+       1,
+       {"a.start", "a.fixed", "a+.start", "a+.fixed", "a1.start", "a1.fixed", "b.start", "b.fixed",
+        "a.update", "a+.update", "a1.update", "b.update", "a.late", "a+.late", "a1.late", "b.late",
+        "|"}},
+      {"shown mid-walk: later in the tree at once, earlier from the next frame",
+       [&](GameObject& root, Calls& calls) {
+         GameObject& early = root.createChild("early");
+         early.setActive(false);
+         probe(early, calls);
+         Probe& first = probe(root.createChild("first"), calls);
+         GameObject& late = root.createChild("late");
+         late.setActive(false);
+         probe(late, calls);
+         probe(late.createChild("inner"), calls);
+         first.onUpdate = [&early, &late] {
+           early.setActive(true);
+           late.setActive(true);
+         };
+       },
+       2,
+       {"first.start", "first.fixed",  "first.update", "late.start",  "late.update",
+        "inner.start", "inner.update", "first.late",   "late.late",   "inner.late",
+        "|",           "early.start",  "early.fixed",  "first.fixed", "late.fixed",
+        "inner.fixed", "early.update", "first.update", "late.update", "inner.update",
+        "early.late",  "first.late",   "late.late",    "inner.late",  "|"}},
+      {"hidden mid-walk: no more calls in that subtree",
+       [&](GameObject& root, Calls& calls) {
+         Probe& first = probe(root.createChild("first"), calls);
+         GameObject& page = root.createChild("page");
+         probe(page, calls);
+         probe(page.createChild("leaf"), calls);
+         first.onUpdate = [&page] { page.setActive(false); };
+       },
+       2,
+       {"first.start", "first.fixed", "page.start", "page.fixed", "leaf.start", "leaf.fixed",
+        "first.update", "first.late", "|", "first.fixed", "first.update", "first.late", "|"}},
+      {"added in a fixed step: updates that frame; added in an update: starts the next",
+       [&](GameObject& root, Calls& calls) {
+         Probe& first = probe(root.createChild("first"), calls);
+         GameObject& host = root.createChild("host");
+         first.onFixed = [&host, &calls] {
+           if (host.components().empty()) {
+             host.addComponent<Probe>(calls, "f");
+           }
+         };
+         first.onUpdate = [&host, &calls] {
+           if (host.components().size() == 1) {
+             host.addComponent<Probe>(calls, "u");
+           }
+         };
+       },
+       2,
+       {"first.start", "first.fixed", "first.update", "f.start", "f.update", "first.late", "f.late",
+        "|", "first.fixed", "f.fixed", "u.start", "u.fixed", "first.update", "f.update", "u.update",
+        "first.late", "f.late", "u.late", "|"}},
+      {"moved mid-walk: once, where it stood when the walk began",
+       [&](GameObject& root, Calls& calls) {
+         GameObject& zero = root.createChild("zero");
+         Probe& first = probe(root.createChild("first"), calls);
+         GameObject& third = root.createChild("third");
+         probe(third, calls);
+         first.onUpdate = [&zero, &third] { third.setParent(zero); };
+       },
+       2,
+       {"first.start", "first.fixed", "third.start", "third.fixed", "first.update", "third.update",
+        "third.late", "first.late", "|", "third.fixed", "first.fixed", "third.update",
+        "first.update", "third.late", "first.late", "|"}},
+      {"moved out of a hidden page mid-walk: runs where it stood",
+       [&](GameObject& root, Calls& calls) {
+         Probe& first = probe(root.createChild("first"), calls);
+         GameObject& page = root.createChild("page");
+         page.setActive(false);
+         GameObject& x = page.createChild("x");
+         probe(x, calls);
+         GameObject& shown = root.createChild("shown");
+         first.onUpdate = [&x, &shown] { x.setParent(shown); };
+       },
+       1,
+       {"first.start", "first.fixed", "first.update", "x.start", "x.update", "first.late", "x.late",
+        "|"}},
+      {"destroyed mid-walk: called to the end of the frame, then destroyed",
+       [&](GameObject& root, Calls& calls) {
+         GameObject& zero = root.createChild("zero");
+         probe(zero, calls);
+         Probe& first = probe(root.createChild("first"), calls);
+         GameObject& second = root.createChild("second");
+         probe(second, calls);
+         first.onUpdate = [&root, &zero, &second] {
+           if (root.childCount() == 3) {
+             zero.destroy();
+             second.destroy();
+           }
+         };
+       },
+       2,
+       {"zero.start", "zero.fixed", "first.start", "first.fixed", "second.start", "second.fixed",
+        "zero.update", "first.update", "second.update", "zero.late", "first.late", "second.late",
+        "zero.destroy", "second.destroy", "|", "first.fixed", "first.update", "first.late", "|"}},
+      {"a component with only a start starts at its place in the fixed steps",
+       [&](GameObject& root, Calls& calls) {
+         GameObject& s = root.createChild("s");
+         s.addComponent<Starter>(calls, "s");
+         probe(root.createChild("p"), calls);
+         probe(s.createChild("child"), calls);
+       },
+       2,
+       {"s.start", "child.start", "child.fixed", "p.start", "p.fixed", "child.update", "p.update",
+        "child.late", "p.late", "|", "child.fixed", "p.fixed", "child.update", "p.update",
+        "child.late", "p.late", "|"}},
+      {"quit from an update reaches every enabled component, and the frame goes on",
+       [&](GameObject& root, Calls& calls) {
+         Probe& first = probe(root.createChild("first"), calls);
+         probe(root.createChild("second"), calls);
+         first.onUpdate = [] { engine::Engine::current().quit(); };
+       },
+       1,
+       {"first.start", "first.fixed", "second.start", "second.fixed", "first.update", "first.quit",
+        "second.quit", "second.update", "first.late", "second.late", "|"}},
+  };
+  for (const Case& c : cases) {
+    engine::Engine& e = start();
+    calls.clear();
+    c.build(e.scene().root(), calls);
+    for (int frame = 0; frame < c.frames; ++frame) {
+      e.step(0.02f);
+      calls.push_back("|");
+    }
+    EXPECT_EQ(calls, c.expected) << c.what;
+    engine_.reset();
+  }
 }
 
 TEST_F(Engine, AThrowingHookIsLoggedAndTheFrameGoesOn) {
