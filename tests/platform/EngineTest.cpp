@@ -369,15 +369,21 @@ TEST_F(Engine, WalksCallInTreeOrderOverTheSceneAsItStoodWhenEachWalkBegan) {
        {"s.start", "child.start", "child.fixed", "p.start", "p.fixed", "child.update", "p.update",
         "child.late", "p.late", "|", "child.fixed", "p.fixed", "child.update", "p.update",
         "child.late", "p.late", "|"}},
-      {"quit from an update reaches every enabled component, and the frame goes on",
+      {"quit from an update reaches every enabled component, one just made too, and the frame goes "
+       "on",
        [&](GameObject& root, Calls& calls) {
          Probe& first = probe(root.createChild("first"), calls);
          probe(root.createChild("second"), calls);
-         first.onUpdate = [] { engine::Engine::current().quit(); };
+         first.onUpdate = [&root, &calls, &probe] {
+           if (root.childCount() == 2) {
+             probe(root.createChild("extra"), calls);
+             engine::Engine::current().quit();
+           }
+         };
        },
        1,
        {"first.start", "first.fixed", "second.start", "second.fixed", "first.update", "first.quit",
-        "second.quit", "second.update", "first.late", "second.late", "|"}},
+        "second.quit", "extra.quit", "second.update", "first.late", "second.late", "|"}},
   };
   for (const Case& c : cases) {
     engine::Engine& e = start();
