@@ -5,6 +5,7 @@
 #include "platform/GameObject.h"
 #include "platform/LayoutFields.h"
 #include "platform/Log.h"
+#include "platform/Scene.h"
 
 namespace engine {
 
@@ -21,6 +22,29 @@ bool Component::isActiveAndEnabled() const {
 void Component::configure(LayoutFields&) {}
 
 void Component::remapReferences(const ObjectMap&) {}
+
+void Component::update() {
+  noteEmpty(kUpdateHook);
+}
+
+void Component::fixedUpdate() {
+  noteEmpty(kFixedUpdateHook);
+}
+
+void Component::lateUpdate() {
+  noteEmpty(kLateUpdateHook);
+}
+
+// The scene's walks leave the hook out from their next list on.
+void Component::noteEmpty(FrameHook hook) {
+  if ((emptyHooks_ & hook) != 0) {
+    return;
+  }
+  emptyHooks_ |= hook;
+  if (object_ != nullptr && object_->scene() != nullptr) {
+    object_->scene()->hooksChanged();
+  }
+}
 
 template <class Hook>
 void Component::guarded(const char* hookName, Hook&& hook) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,16 @@ class Component {
 
   std::weak_ptr<void> lifeToken() const { return alive_; }
 
+  // The frame hooks a walk may leave out for a component that keeps them empty.
+  enum FrameHook : std::uint8_t {
+    kFixedUpdateHook = 1,
+    kUpdateHook = 2,
+    kLateUpdateHook = 4,
+  };
+  // True when running the hook can do nothing: the class keeps it empty, as its first run
+  // found; that run came after the component's start.
+  bool skips(FrameHook hook) const { return (emptyHooks_ & hook) != 0; }
+
   void runAwake();
   void runEnable();
   void runDisable();
@@ -58,10 +69,11 @@ class Component {
   virtual void onEnable() {}
   virtual void onDisable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void fixedUpdate() {}
+  // The frame hooks do nothing unless overridden; the defaults note that they ran.
+  virtual void update();
+  virtual void fixedUpdate();
   // After every update of the frame; the main-thread queue drains here.
-  virtual void lateUpdate() {}
+  virtual void lateUpdate();
   virtual void onPointerClick() {}
   virtual void onApplicationPause(bool /*paused*/) {}
   virtual void onApplicationQuit() {}
@@ -72,12 +84,14 @@ class Component {
   template <class Hook>
   void guarded(const char* hookName, Hook&& hook);
   void ensureStarted();
+  void noteEmpty(FrameHook hook);
 
   GameObject* object_ = nullptr;
   bool awoken_ = false;
   bool enabled_ = false;
   bool started_ = false;
   bool destroyed_ = false;
+  std::uint8_t emptyHooks_ = 0;
   std::shared_ptr<int> alive_;
 };
 

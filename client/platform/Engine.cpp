@@ -55,19 +55,6 @@ void Engine::setFirstFrameListener(std::function<void()> listener) {
   firstFrameListener_ = std::move(listener);
 }
 
-void Engine::forEachComponent(const std::function<void(Component&)>& run) {
-  // Nothing is freed before the end of the frame, so the pointers stay valid.
-  std::vector<Component*> snapshot;
-  scene_.root().visit([&snapshot](GameObject& object) {
-    for (const auto& c : object.components()) {
-      snapshot.push_back(c.get());
-    }
-  });
-  for (Component* c : snapshot) {
-    run(*c);
-  }
-}
-
 void Engine::dispatchPointer() {
   if (!input_.pointerDown()) {
     return;
@@ -110,14 +97,14 @@ void Engine::step(float frameSeconds) {
   // A small tolerance keeps a frame of exactly one fixed step from rounding down to none.
   while (fixedAccumulator_ + 1e-6f >= fixed) {
     fixedAccumulator_ -= fixed;
-    forEachComponent(&Component::runFixedUpdate);
+    walk_.run(ComponentWalk::Hook::fixedUpdate, [](Component& c) { c.runFixedUpdate(); });
   }
   if (fixedAccumulator_ < 0) {
     fixedAccumulator_ = 0;
   }
 
-  forEachComponent(&Component::runUpdate);
-  forEachComponent(&Component::runLateUpdate);
+  walk_.run(ComponentWalk::Hook::update, [](Component& c) { c.runUpdate(); });
+  walk_.run(ComponentWalk::Hook::lateUpdate, [](Component& c) { c.runLateUpdate(); });
   http_.runContinuations();
   scene_.flushDestroyed();
   renderer_->render(scene_);
@@ -127,11 +114,11 @@ void Engine::step(float frameSeconds) {
 }
 
 void Engine::pause() {
-  forEachComponent([](Component& c) { c.runApplicationPause(true); });
+  walk_.run(ComponentWalk::Hook::any, [](Component& c) { c.runApplicationPause(true); });
 }
 
 void Engine::resume() {
-  forEachComponent([](Component& c) { c.runApplicationPause(false); });
+  walk_.run(ComponentWalk::Hook::any, [](Component& c) { c.runApplicationPause(false); });
 }
 
 void Engine::quit() {
@@ -140,7 +127,7 @@ void Engine::quit() {
   }
   quitting_ = true;
   Log::info("application quit");
-  forEachComponent(&Component::runApplicationQuit);
+  walk_.run(ComponentWalk::Hook::any, [](Component& c) { c.runApplicationQuit(); });
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/ComponentWalk.h"
 #include "platform/CredentialStore.h"
 #include "platform/EngineSettings.h"
 #include "platform/Files.h"
@@ -58,11 +59,11 @@ class Engine {
 
  private:
   void dispatchPointer();
-  // Runs a hook on every component of the scene as it stood when the walk began, so each runs
-  // at most once however the hooks change the tree; each run* skips components not enabled.
-  void forEachComponent(const std::function<void(Component&)>& run);
 
   Scene scene_;
+  // Each hook runs at most once per component and walk however the hooks change the tree;
+  // each run* skips components not enabled.
+  ComponentWalk walk_{scene_};
   Clock clock_;
   Random random_;
   Input input_;

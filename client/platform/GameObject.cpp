@@ -156,6 +156,9 @@ void GameObject::setSiblingIndex(std::size_t index) {
   auto& siblings = parent_->children_;
   const std::size_t from = siblingIndex();
   index = std::min(index, siblings.size() - 1);
+  if (parent_->scene_ != nullptr) {
+    parent_->scene_->treeChanged();
+  }
   auto self = std::move(siblings[from]);
   siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(from));
   siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
@@ -181,6 +184,9 @@ GameObject& GameObject::addChild(std::unique_ptr<GameObject> child) {
   child->parent_ = this;
   child->setSceneRecursive(scene_);
   children_.push_back(std::move(child));
+  if (scene_ != nullptr) {
+    scene_->treeChanged();
+  }
   if (ref.activeInHierarchy()) {
     ref.runActivation();
   }
@@ -198,6 +204,9 @@ std::unique_ptr<GameObject> GameObject::detach() {
                          [this](const auto& c) { return c.get() == this; });
   std::unique_ptr<GameObject> self = std::move(*it);
   siblings.erase(it);
+  if (scene_ != nullptr) {
+    scene_->treeChanged();
+  }
   parent_ = nullptr;
   return self;
 }
@@ -218,6 +227,9 @@ void GameObject::setParent(GameObject& newParent) {
   self->parent_ = &newParent;
   self->setSceneRecursive(newParent.scene_);
   newParent.children_.push_back(std::move(self));
+  if (scene_ != nullptr) {
+    scene_->treeChanged();
+  }
   setPosition(world);
   const bool after = activeInHierarchy();
   if (before && !after) {
@@ -242,6 +254,9 @@ Component& GameObject::addComponent(std::unique_ptr<Component> component) {
   Component& ref = *component;
   component->object_ = this;
   components_.push_back(std::move(component));
+  if (scene_ != nullptr) {
+    scene_->treeChanged();
+  }
   if (activeInHierarchy()) {
     ref.runAwake();
     if (activeInHierarchy()) {

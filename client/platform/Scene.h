@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,19 @@ class Scene {
   // Runs the destruction hooks of every object, for shutdown.
   void destroyAll();
 
+  // Counts the changes of the tree (an object added, moved or removed, a component added) and
+  // of the frame hooks found empty, so that a list of the scene knows when it is out of date.
+  std::uint64_t treeVersion() const { return treeVersion_; }
+  std::uint64_t hookVersion() const { return hookVersion_; }
+  void treeChanged() { ++treeVersion_; }
+  void hooksChanged() { ++hookVersion_; }
+
  private:
   GameObject root_;
   std::vector<GameObject*> pendingDestroy_;
   std::function<void(const GameObject&)> destroyListener_;
+  std::uint64_t treeVersion_ = 0;
+  std::uint64_t hookVersion_ = 0;
 };
 
 }  // namespace engine
