@@ -153,7 +153,7 @@ int tour(engine::Engine& game, engine::ScriptRunner& runner, int frames) {
       return 1;
     }
     const Figures f = timeFrames(game, frames);
-    std::printf("%-16s %10.1f %10.1f\n", page.name, f.median, f.p90);
+    std::printf("%-16s %10.2f %10.2f\n", page.name, f.median, f.p90);
     if (!play(runner, page.close, page.name)) {
       return 1;
     }
@@ -177,7 +177,7 @@ int tour(engine::Engine& game, engine::ScriptRunner& runner, int frames) {
                  kOthers);
     return 1;
   }
-  std::printf("%-16s %10.1f %10.1f\n", "灵界 100 figures", f.median, f.p90);
+  std::printf("%-16s %10.2f %10.2f\n", "灵界 100 figures", f.median, f.p90);
   return 0;
 }
 
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
             kNickName + "\ntap Canvas/角色/确定\nuntil Canvas/主页/rolelv 炼气 20\n";
         std::printf("%-16s %10s %10s\n", "page", "median µs", "p90 µs");
         const Figures login = timeFrames(game, frames);
-        std::printf("%-16s %10.1f %10.1f\n", "登入", login.median, login.p90);
+        std::printf("%-16s %10.2f %10.2f\n", "登入", login.median, login.p90);
         if (play(runner, newPlayer, "new player")) {
           status = tour(game, runner, frames);
         }
