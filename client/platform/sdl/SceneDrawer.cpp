@@ -58,6 +58,56 @@ int SceneDrawer::inputFontSize(float fieldHeight) {
 }
 
 void SceneDrawer::draw(const Scene& scene, const GameObject* focused) {
+  std::vector<DrawItem> items;
+  list(scene, focused, items);
+  draw(items);
+}
+
+void SceneDrawer::list(const Scene& scene, const GameObject* focused,
+                       std::vector<DrawItem>& items) {
+  std::size_t count = 0;
+  // The next item, blank but for the text's storage, placed at rect within clip.
+  const auto add = [&](DrawItem::Kind kind, const Rect& rect, const Rect& clip) -> DrawItem& {
+    if (count == items.size()) {
+      items.emplace_back();
+    }
+    DrawItem& item = items[count++];
+    std::string text = std::move(item.text);
+    text.clear();
+    item = DrawItem{.kind = kind, .rect = rect, .clip = clip, .text = std::move(text)};
+    return item;
+  };
+  ScreenPlacement::walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
+    if (const auto* image = object.getComponent<Image>()) {
+      DrawItem& item = add(DrawItem::Kind::Image, rect, clip);
+      item.text = image->sprite;
+      item.color = image->color;
+      item.amount = image->fillAmount;
+    }
+    if (const auto* slider = object.getComponent<Slider>()) {
+      add(DrawItem::Kind::Slider, rect, clip).amount = slider->normalizedValue();
+    }
+    if (const auto* toggle = object.getComponent<Toggle>()) {
+      add(DrawItem::Kind::Toggle, rect, clip).on = toggle->isOn();
+    }
+    if (const auto* field = object.getComponent<InputField>()) {
+      DrawItem& item = add(DrawItem::Kind::Input, rect, clip);
+      item.text = field->displayText();
+      item.hint = field->text().empty();
+      item.on = &object == focused;
+    }
+    if (const auto* text = object.getComponent<Text>()) {
+      DrawItem& item = add(DrawItem::Kind::Text, rect, clip);
+      item.text = text->text();
+      item.color = text->color;
+      item.fontSize = text->fontSize;
+      item.alignment = text->alignment;
+    }
+  });
+  items.resize(count);
+}
+
+void SceneDrawer::draw(const std::vector<DrawItem>& items) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, kBackground.r, kBackground.g, kBackground.b, 255);
@@ -65,25 +115,26 @@ void SceneDrawer::draw(const Scene& scene, const GameObject* focused) {
   for (auto& [key, entry] : texts_) {
     entry.used = false;
   }
-  ScreenPlacement::walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
-    setClip(clip);
-    if (const auto* image = object.getComponent<Image>()) {
-      drawImage(*image, rect);
+  for (const DrawItem& item : items) {
+    setClip(item.clip);
+    switch (item.kind) {
+      case DrawItem::Kind::Image:
+        drawImage(item);
+        break;
+      case DrawItem::Kind::Slider:
+        drawSlider(item);
+        break;
+      case DrawItem::Kind::Toggle:
+        drawToggle(item);
+        break;
+      case DrawItem::Kind::Input:
+        drawInput(item);
+        break;
+      case DrawItem::Kind::Text:
+        drawText(item);
+        break;
     }
-    if (const auto* slider = object.getComponent<Slider>()) {
-      drawSlider(*slider, rect);
-    }
-    if (const auto* toggle = object.getComponent<Toggle>()) {
-      drawToggle(*toggle, rect);
-    }
-    if (const auto* field = object.getComponent<InputField>()) {
-      drawInput(*field, rect, clip, &object == focused);
-      setClip(clip);
-    }
-    if (const auto* text = object.getComponent<Text>()) {
-      drawText(*text, rect);
-    }
-  });
+  }
   SDL_RenderSetClipRect(renderer_, nullptr);
   // Texts not drawn this frame are let go, so changing numbers do not pile up textures.
   std::erase_if(texts_, [](auto& entry) {
@@ -161,11 +212,12 @@ SceneDrawer::Cached* SceneDrawer::glyphs(const std::string& text, int size, bool
   return &found->second;
 }
 
-void SceneDrawer::drawImage(const Image& image, const Rect& rect) {
-  const float amount = image.fillAmount;
+void SceneDrawer::drawImage(const DrawItem& image) {
+  const float amount = image.amount;
+  const Rect& rect = image.rect;
   // Filled from the left, as progress bars fill.
   const Rect shown{rect.x, rect.y, rect.w * amount, rect.h};
-  Cached* picture = image.sprite.empty() ? nullptr : sprite(image.sprite);
+  Cached* picture = image.text.empty() ? nullptr : sprite(image.text);
   if (picture == nullptr) {
     fill(shown, image.color);
     return;
@@ -180,40 +232,42 @@ void SceneDrawer::drawImage(const Image& image, const Rect& rect) {
   SDL_RenderCopy(renderer_, picture->texture, &from, &to);
 }
 
-void SceneDrawer::drawSlider(const Slider& slider, const Rect& rect) {
+void SceneDrawer::drawSlider(const DrawItem& slider) {
+  const Rect& rect = slider.rect;
   const float barHeight = std::min(rect.h, 16.0f);
   const Rect bar{rect.x, rect.y + (rect.h - barHeight) / 2, rect.w, barHeight};
   fill(bar, kTrack);
-  fill({bar.x, bar.y, bar.w * slider.normalizedValue(), bar.h}, kAccent);
+  fill({bar.x, bar.y, bar.w * slider.amount, bar.h}, kAccent);
 }
 
-void SceneDrawer::drawToggle(const Toggle& toggle, const Rect& rect) {
+void SceneDrawer::drawToggle(const DrawItem& toggle) {
+  const Rect& rect = toggle.rect;
   const float side = std::min({rect.w, rect.h, 40.0f});
   const Rect box{rect.x, rect.y + (rect.h - side) / 2, side, side};
   fill(box, kAccent);
   constexpr float kBorder = 3;
   fill({box.x + kBorder, box.y + kBorder, side - 2 * kBorder, side - 2 * kBorder},
-       toggle.isOn() ? kAccent : kFieldBack);
-  if (toggle.isOn()) {
+       toggle.on ? kAccent : kFieldBack);
+  if (toggle.on) {
     const float mark = side * 0.4f;
     fill({box.x + (side - mark) / 2, box.y + (side - mark) / 2, mark, mark}, kFieldBack);
   }
 }
 
-void SceneDrawer::drawInput(const InputField& field, const Rect& rect, const Rect& clip,
-                            bool focused) {
+void SceneDrawer::drawInput(const DrawItem& field) {
+  const Rect& rect = field.rect;
+  const bool focused = field.on;
   fill(rect, kFieldBack);
   fill({rect.x, rect.y + rect.h - 3, rect.w, 3}, focused ? kAccent : kTrack);
   const int size = inputFontSize(rect.h);
-  const bool hint = field.text().empty();
-  const std::string shown = field.displayText();
-  Cached* ink = glyphs(shown, size, false);
+  const bool hint = field.hint;
+  Cached* ink = glyphs(field.text, size, false);
   const float top = rect.y + (rect.h - static_cast<float>(fonts_.lineHeight(size, false))) / 2;
   float caretX = rect.x + kFieldPadding;
   // A text longer than the field shows its end, where the caret is, inside the padding.
   const float room = rect.w - 2 * kFieldPadding;
   constexpr float kCaretRoom = 4;
-  setClip(clip.intersect({rect.x + kFieldPadding, rect.y, room + kCaretRoom, rect.h}));
+  setClip(field.clip.intersect({rect.x + kFieldPadding, rect.y, room + kCaretRoom, rect.h}));
   if (ink != nullptr && static_cast<float>(ink->w) > room) {
     caretX -= static_cast<float>(ink->w) - room;
   }
@@ -233,8 +287,9 @@ void SceneDrawer::drawInput(const InputField& field, const Rect& rect, const Rec
   }
 }
 
-void SceneDrawer::drawText(const Text& text, const Rect& rect) {
-  const TextLayout layout(fonts_, Text::runs(text.text(), text.color, text.fontSize), text.fontSize,
+void SceneDrawer::drawText(const DrawItem& text) {
+  const Rect& rect = text.rect;
+  const TextLayout layout(fonts_, Text::runs(text.text, text.color, text.fontSize), text.fontSize,
                           static_cast<int>(std::floor(rect.w)));
   float y = rect.y + (rect.h - static_cast<float>(layout.height())) / 2;
   // The ascent of a piece's font, 0 without one.

@@ -4,9 +4,11 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/Color.h"
 #include "platform/ScreenPlacement.h"
+#include "platform/sdl/DrawItem.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -14,17 +16,15 @@ struct SDL_Texture;
 namespace engine {
 
 class FontCache;
-class Image;
-class InputField;
+class GameObject;
 class Scene;
-class Slider;
-class Text;
-class Toggle;
 
 // Draws a scene at the reference size onto an SDL renderer, in tree order: images (a sprite
 // from the sprite folder, NAME.png, tinted and filled; else a rectangle in the tint), sliders,
 // toggles, text inputs and texts, with scroll views clipping their contents. Only reads the
-// scene; the textures it makes are kept while they are in use.
+// scene; the textures it makes are kept while they are in use. Drawing goes in two steps: the
+// scene's draw items, then their pixels, so a caller can skip the second when the first is
+// what it drew last.
 class SceneDrawer {
  public:
   SceneDrawer(SDL_Renderer* renderer, FontCache& fonts, std::filesystem::path spriteFolder);
@@ -34,6 +34,10 @@ class SceneDrawer {
 
   // Clears to the background and draws; focused, when given, is the text input with the caret.
   void draw(const Scene& scene, const GameObject* focused = nullptr);
+  // The scene's widgets in drawing order, written over items (whose storage is reused).
+  static void list(const Scene& scene, const GameObject* focused, std::vector<DrawItem>& items);
+  // Clears to the background and draws the items.
+  void draw(const std::vector<DrawItem>& items);
 
   // The size a text input's own text is drawn at in a field of that height, and its inset from
   // the field's left edge.
@@ -49,11 +53,11 @@ class SceneDrawer {
     bool used = false;
   };
 
-  void drawImage(const Image& image, const Rect& rect);
-  void drawSlider(const Slider& slider, const Rect& rect);
-  void drawToggle(const Toggle& toggle, const Rect& rect);
-  void drawInput(const InputField& field, const Rect& rect, const Rect& clip, bool focused);
-  void drawText(const Text& text, const Rect& rect);
+  void drawImage(const DrawItem& image);
+  void drawSlider(const DrawItem& slider);
+  void drawToggle(const DrawItem& toggle);
+  void drawInput(const DrawItem& field);
+  void drawText(const DrawItem& text);
   void fill(const Rect& rect, Color color);
   Cached* sprite(const std::string& name);
   Cached* glyphs(const std::string& text, int size, bool bold);
