@@ -9,6 +9,7 @@
 
 #include "platform/Scene.h"
 #include "platform/sdl/FontCache.h"
+#include "platform/sdl/Letterbox.h"
 #include "platform/sdl/TextLayout.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/InputField.h"
@@ -74,7 +75,11 @@ void SceneDrawer::list(const Scene& scene, const GameObject* focused,
     DrawItem& item = items[count++];
     std::string text = std::move(item.text);
     text.clear();
-    item = DrawItem{.kind = kind, .rect = rect, .clip = clip, .text = std::move(text)};
+    item = DrawItem{};
+    item.kind = kind;
+    item.rect = rect;
+    item.clip = clip;
+    item.text = std::move(text);
     return item;
   };
   ScreenPlacement::walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
@@ -115,25 +120,10 @@ void SceneDrawer::draw(const std::vector<DrawItem>& items) {
   for (auto& [key, entry] : texts_) {
     entry.used = false;
   }
+  bounds_.clear();
   for (const DrawItem& item : items) {
-    setClip(item.clip);
-    switch (item.kind) {
-      case DrawItem::Kind::Image:
-        drawImage(item);
-        break;
-      case DrawItem::Kind::Slider:
-        drawSlider(item);
-        break;
-      case DrawItem::Kind::Toggle:
-        drawToggle(item);
-        break;
-      case DrawItem::Kind::Input:
-        drawInput(item);
-        break;
-      case DrawItem::Kind::Text:
-        drawText(item);
-        break;
-    }
+    drawItem(item);
+    bounds_.push_back(itemBounds_);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
   // Texts not drawn this frame are let go, so changing numbers do not pile up textures.
@@ -143,9 +133,102 @@ void SceneDrawer::draw(const std::vector<DrawItem>& items) {
     }
     return !entry.second.used;
   });
+  textsKept_ = texts_.size();
 }
 
-void SceneDrawer::setClip(const Rect& clip) {
+void SceneDrawer::update(const std::vector<DrawItem>& before, const std::vector<DrawItem>& items) {
+  // Updates keep every text they drew; once they have gathered many, a whole drawing lets go
+  // of those no longer shown.
+  constexpr std::size_t kTextsGathered = 64;
+  if (bounds_.size() != before.size() || texts_.size() > 2 * textsKept_ + kTextsGathered) {
+    draw(items);
+    return;
+  }
+  SDL_Rect dirty{};
+  changed_.assign(items.size(), false);
+  for (std::size_t i = 0; i < std::max(before.size(), items.size()); ++i) {
+    if (i < before.size() && i < items.size() && before[i] == items[i]) {
+      continue;
+    }
+    if (i < before.size()) {
+      SDL_UnionRect(&dirty, &bounds_[i], &dirty);
+    }
+    if (i < items.size()) {
+      changed_[i] = true;
+    }
+  }
+  bounds_.resize(items.size());
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  // A changed item may now cover pixels outside the region: then the region grows to them and
+  // is drawn again, until it holds every changed item.
+  for (;;) {
+    const SDL_Rect screen{0, 0, Letterbox::kWidth, Letterbox::kHeight};
+    SDL_IntersectRect(&dirty, &screen, &dirty);
+    if (SDL_RectEmpty(&dirty) &&
+        std::find(changed_.begin(), changed_.end(), true) == changed_.end()) {
+      break;
+    }
+    region_ = {static_cast<float>(dirty.x), static_cast<float>(dirty.y),
+               static_cast<float>(dirty.w), static_cast<float>(dirty.h)};
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    fill(region_, kBackground);
+    SDL_Rect grown = dirty;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!changed_[i] && !SDL_HasIntersection(&bounds_[i], &dirty)) {
+        continue;
+      }
+      drawItem(items[i]);
+      bounds_[i] = itemBounds_;
+      if (changed_[i]) {
+        SDL_UnionRect(&grown, &itemBounds_, &grown);
+      }
+    }
+    SDL_IntersectRect(&grown, &screen, &grown);
+    if (SDL_RectEquals(&grown, &dirty) || SDL_RectEmpty(&grown)) {
+      break;
+    }
+    dirty = grown;
+  }
+  region_ = ScreenPlacement::kEverywhere;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneDrawer::drawItem(const DrawItem& item) {
+  itemClip_ = item.clip;
+  itemBounds_ = {};
+  setClip(item.clip);
+  switch (item.kind) {
+    case DrawItem::Kind::Image:
+      drawImage(item);
+      break;
+    case DrawItem::Kind::Slider:
+      drawSlider(item);
+      break;
+    case DrawItem::Kind::Toggle:
+      drawToggle(item);
+      break;
+    case DrawItem::Kind::Input:
+      drawInput(item);
+      break;
+    case DrawItem::Kind::Text:
+      drawText(item);
+      break;
+  }
+}
+
+void SceneDrawer::note(const SDL_Rect& drawn) {
+  SDL_Rect inside = drawn;
+  if (itemClip_.w < ScreenPlacement::kEverywhere.w) {
+    const SDL_Rect clip = pixels(itemClip_);
+    if (!SDL_IntersectRect(&drawn, &clip, &inside)) {
+      return;
+    }
+  }
+  SDL_UnionRect(&itemBounds_, &inside, &itemBounds_);
+}
+
+void SceneDrawer::setClip(const Rect& wanted) {
+  const Rect clip = region_.w < ScreenPlacement::kEverywhere.w ? wanted.intersect(region_) : wanted;
   if (clip.w >= ScreenPlacement::kEverywhere.w) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
@@ -167,6 +250,7 @@ void SceneDrawer::fill(const Rect& rect, Color color) {
   }
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
   SDL_RenderFillRect(renderer_, &r);
+  note(r);
 }
 
 SceneDrawer::Cached* SceneDrawer::sprite(const std::string& name) {
@@ -230,6 +314,7 @@ void SceneDrawer::drawImage(const DrawItem& image) {
   SDL_SetTextureColorMod(picture->texture, image.color.r, image.color.g, image.color.b);
   SDL_SetTextureAlphaMod(picture->texture, image.color.a);
   SDL_RenderCopy(renderer_, picture->texture, &from, &to);
+  note(to);
 }
 
 void SceneDrawer::drawSlider(const DrawItem& slider) {
@@ -278,6 +363,7 @@ void SceneDrawer::drawInput(const DrawItem& field) {
     const SDL_Rect to =
         pixels({caretX, top, static_cast<float>(ink->w), static_cast<float>(ink->h)});
     SDL_RenderCopy(renderer_, ink->texture, nullptr, &to);
+    note(to);
     if (!hint) {
       caretX += static_cast<float>(ink->w);
     }
@@ -321,6 +407,7 @@ void SceneDrawer::drawText(const DrawItem& text) {
       const SDL_Rect to = pixels({x + static_cast<float>(piece.x), top, static_cast<float>(ink->w),
                                   static_cast<float>(ink->h)});
       SDL_RenderCopy(renderer_, ink->texture, nullptr, &to);
+      note(to);
     }
     y += static_cast<float>(line.height);
   }

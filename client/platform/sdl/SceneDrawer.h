@@ -10,6 +10,8 @@
 #include "platform/ScreenPlacement.h"
 #include "platform/sdl/DrawItem.h"
 
+#include <SDL2/SDL_rect.h>
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -38,6 +40,11 @@ class SceneDrawer {
   static void list(const Scene& scene, const GameObject* focused, std::vector<DrawItem>& items);
   // Clears to the background and draws the items.
   void draw(const std::vector<DrawItem>& items);
+  // Draws the items over before, the items this drawer drew last on the same target, again only
+  // where the two differ: the region that changed items covered or cover now is cleared, and
+  // every item reaching into it is drawn again there, in order. The pixels are those draw()
+  // would give.
+  void update(const std::vector<DrawItem>& before, const std::vector<DrawItem>& items);
 
   // The size a text input's own text is drawn at in a field of that height, and its inset from
   // the field's left edge.
@@ -53,6 +60,7 @@ class SceneDrawer {
     bool used = false;
   };
 
+  void drawItem(const DrawItem& item);
   void drawImage(const DrawItem& image);
   void drawSlider(const DrawItem& slider);
   void drawToggle(const DrawItem& toggle);
@@ -62,12 +70,24 @@ class SceneDrawer {
   Cached* sprite(const std::string& name);
   Cached* glyphs(const std::string& text, int size, bool bold);
   void setClip(const Rect& clip);
+  // Widens the drawn item's bounds by what a drawing there leaves inside the item's clip.
+  void note(const SDL_Rect& drawn);
 
   SDL_Renderer* renderer_;
   FontCache& fonts_;
   std::filesystem::path spriteFolder_;
   std::map<std::string, Cached> sprites_;
   std::map<std::tuple<std::string, int, bool>, Cached> texts_;
+  // The texts kept after the last whole drawing let go of those not drawn; updates only add.
+  std::size_t textsKept_ = 0;
+  // The pixels each item of the last drawing covers, in its order.
+  std::vector<SDL_Rect> bounds_;
+  std::vector<bool> changed_;
+  // The item being drawn: its clip, and the pixels it has covered so far.
+  Rect itemClip_ = ScreenPlacement::kEverywhere;
+  SDL_Rect itemBounds_{};
+  // Where drawing may go: all of the target, or the region an update draws again.
+  Rect region_ = ScreenPlacement::kEverywhere;
 };
 
 }  // namespace engine

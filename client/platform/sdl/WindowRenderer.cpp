@@ -44,12 +44,17 @@ void WindowRenderer::render(const Scene& scene) {
   if (drawn_ && !everyFrame_ && windowChanges == windowChanges_ && next_ == shown_) {
     return;
   }
+  SDL_SetRenderTarget(renderer_, screen_);
+  // What the window went through may have cost the screen texture its pixels.
+  if (drawn_ && !everyFrame_ && windowChanges == windowChanges_) {
+    drawer_.update(shown_, next_);
+  } else {
+    drawer_.draw(next_);
+  }
+  SDL_SetRenderTarget(renderer_, nullptr);
   drawn_ = true;
   windowChanges_ = windowChanges;
   std::swap(shown_, next_);
-  SDL_SetRenderTarget(renderer_, screen_);
-  drawer_.draw(shown_);
-  SDL_SetRenderTarget(renderer_, nullptr);
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);

@@ -18,8 +18,8 @@ class EventRouter;
 // Draws a frame at the reference size into a texture and shows it letterboxed in the window,
 // but only when it would look different from the last one shown: when its draw items differ,
 // or the window asked to be drawn again (shown, resized, uncovered). An unchanged screen costs
-// the items and their comparison, not a repaint. Screenshots are drawn offscreen, the same as
-// without a window.
+// the items and their comparison, not a repaint; a changed one is drawn again only where it
+// changed. Screenshots are drawn offscreen, the same as without a window.
 class WindowRenderer : public Renderer {
  public:
   // The renderer and the router must outlive this. everyFrame draws each frame whether it
