@@ -1,6 +1,7 @@
 // What a window left alone costs: the client's processor time (user + system, from
 // /proc/PID/stat) over a stretch of seconds in its window, on the main page with nothing
-// happening and on the battle page with a fight running, each beside the same window drawing
+// happening (but its tick's bar filling), on the battle page with a fight running and on the
+// bag page, where nothing moves at all, each beside the same window drawing
 // every frame (LINGQI_WINDOW_REDRAW=every-frame, as the window did before it skipped unchanged
 // frames). Starts lingqi-server and lingqi-world on free loopback ports over a temporary
 // database; each run is a new player whose window plays a script (register, log in, create the
@@ -63,6 +64,8 @@ const Page kPages[] = {
            "until Canvas/历练/playerPanel/player/血条/数值 ^[0-9]+/[0-9]+$ 20\n");
      },
      "Canvas/历练/playerPanel/player/血条/数值"},
+    {"bag", [] { return std::string("tap Canvas/主页/底栏/背包\nactive Canvas/背包\n"); },
+     "Canvas/背包"},
 };
 
 // A new player logs in, creates the character and goes to the page; the dump tells the
