@@ -40,11 +40,14 @@ constexpr int kScreenshotFrames = 5;
 constexpr std::string_view kUsage = R"(usage: lingqi [options]
        lingqi --headless [--script FILE|-] [options]
        lingqi --screenshot FILE [--script FILE|-] [options]
+       lingqi --window --script FILE|- [options]
 
   without --headless the game opens its window
   --headless      run without a window
   --script FILE   play an automation script headless; - reads it from standard input
                   (without a script the game runs until it quits or is interrupted)
+  --window        play the --script in the window, which stays open after it unless the
+                  script quits (the window takes no input while the script plays)
   --screenshot FILE  run headless (the script, else a few frames), write a PNG of the
                   screen and exit; needs no display
   --font FILE     the TrueType font (default /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
@@ -75,6 +78,7 @@ script commands, one a line ('#' starts a comment):
 struct Options {
   bool help = false;
   bool headless = false;
+  bool window = false;
   bool verbose = false;
   std::optional<std::string> script;
   std::optional<std::string> screenshot;
@@ -111,6 +115,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     }
     if (flag == "--headless") {
       options.headless = true;
+      continue;
+    }
+    if (flag == "--window") {
+      options.window = true;
       continue;
     }
     if (flag == "--verbose") {
@@ -213,6 +221,18 @@ void setUpLog(const Options& options) {
   }
 }
 
+// Plays the script (standard input for "-") and returns its exit code.
+int playScript(engine::HeadlessDriver& driver, const std::string& name, std::istream& file) {
+  engine::ScriptRunner runner(driver, std::cout, std::cerr);
+  if (name != "-") {
+    return runner.run(file, name);
+  }
+  // Waiting for the next line, the program still stops on SIGTERM and SIGINT.
+  engine::ScriptInput input(STDIN_FILENO);
+  std::istream lines(&input);
+  return runner.run(lines, "stdin");
+}
+
 int usageError(const std::string& error) {
   std::cerr << "lingqi: " << error << "\n\n" << kUsage;
   return kUsageError;
@@ -230,8 +250,12 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  if (options->script && !options->headless && !options->screenshot) {
-    return usageError("--script plays headless; add --headless or --screenshot FILE");
+  if (options->script && !options->headless && !options->screenshot && !options->window) {
+    return usageError("--script plays headless; add --headless, --window or --screenshot FILE");
+  }
+  if (options->window && (options->headless || options->screenshot || !options->script)) {
+    return usageError(
+        "--window plays a --script in the window, without --headless or --screenshot");
   }
   if (!engine::Files::fileExists(options->font)) {
     return usageError("cannot read the font " + options->font);
@@ -280,6 +304,15 @@ int main(int argc, char** argv) {
       return kFailed;
     }
     Game::start(engine);
+    if (options->script) {
+      // Script frames are stepped as headless ones are, and the window draws them.
+      engine::HeadlessDriver driver(engine, options->speed);
+      const int code = playScript(driver, *options->script, scriptFile);
+      if (code != 0) {
+        engine.quit();
+        return code;
+      }
+    }
     window.run();
     return 0;
   }
@@ -292,15 +325,7 @@ int main(int argc, char** argv) {
   engine::HeadlessDriver::installSignalHandlers();
   int code = 0;
   if (options->script) {
-    engine::ScriptRunner runner(driver, std::cout, std::cerr);
-    if (*options->script == "-") {
-      // Waiting for the next line, the program still stops on SIGTERM and SIGINT.
-      engine::ScriptInput input(STDIN_FILENO);
-      std::istream lines(&input);
-      code = runner.run(lines, "stdin");
-    } else {
-      code = runner.run(scriptFile, *options->script);
-    }
+    code = playScript(driver, *options->script, scriptFile);
   } else if (options->screenshot) {
     for (int i = 0; i < kScreenshotFrames; ++i) {
       driver.frame();

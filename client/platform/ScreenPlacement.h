@@ -23,6 +23,8 @@ class ScreenPlacement {
 
     bool contains(Vector2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
     Rect intersect(const Rect& other) const;
+
+    friend bool operator==(const Rect&, const Rect&) = default;
   };
   // The clip of objects outside every scroll view: wide enough to clip nothing on or off screen.
   static constexpr Rect kEverywhere{-1e7f, -1e7f, 2e7f, 2e7f};

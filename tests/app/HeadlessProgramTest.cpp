@@ -71,6 +71,26 @@ TEST_F(HeadlessProgram, PassingScriptExitsZeroWithTheDump) {
       << result.out;
 }
 
+TEST_F(HeadlessProgram, WithWindowTheScriptPlaysInTheWindowAndItsExitCodeStands) {
+  // A window SDL draws in memory, asked for by name as on a machine without a display.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const std::string window = "--window --layout '" + std::string(LINGQI_TEST_DATA_DIR) +
+                             "/layout/runner.json' --data '" + (folder_ / "data").string() +
+                             "' --seed 7 --speed 100 --script -";
+  const Finished passed = run(window,
+                              "tap Canvas/页/button\n"
+                              "wait 0.1\n"
+                              "dump Canvas/页/label\n"
+                              "quit\n");
+  const Finished failed = run(window, "expect Canvas/页/label 已点击\nquit\n");
+  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(passed.code, 0) << passed.err;
+  EXPECT_NE(passed.out.find("Canvas/页/label  \"已点击\""), std::string::npos) << passed.out;
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_NE(failed.err.find("stdin:1: expect Canvas/页/label 已点击"), std::string::npos)
+      << failed.err;
+}
+
 TEST_F(HeadlessProgram, FailingExpectExitsNonZeroWithTheLineAndTheFoundText) {
   const Finished result = run(headless() + " --script -",
                               "# checks the label before any tap\n"
@@ -107,6 +127,8 @@ TEST_F(HeadlessProgram, UsageErrorsExitTwoWithTheUsage) {
     const char* says;
   } cases[] = {
       {"--script -", "--script plays headless"},
+      {"--window", "--window plays a --script"},
+      {headless() + " --window --script -", "--window plays a --script"},
       {headless() + " --frobnicate", "unknown argument --frobnicate"},
       {headless() + " --script", "--script needs a value"},
       {headless() + " --seed -3 --script -", "--seed"},

@@ -25,7 +25,24 @@ void EventRouter::handle(const SDL_Event& event) {
     case SDL_QUIT:
       engine_.quit();
       break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      ++windowChanges_;
+      break;
     case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          ++windowChanges_;
+          break;
+        default:
+          break;
+      }
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           letterbox_ = Letterbox(event.window.data1, event.window.data2);

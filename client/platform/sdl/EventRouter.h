@@ -16,7 +16,8 @@ class ScrollRect;
 // Turns window events into what the engine understands: pointer presses, holds and moves in
 // reference pixels aimed at the control drawn under the pointer; wheel and drag scrolling;
 // typed text for the selected text input; pause on minimising or hiding, resume on coming
-// back, quit on closing.
+// back, quit on closing. It counts what the window went through that asks for the screen to be
+// drawn again.
 class EventRouter {
  public:
   // Reference pixels one wheel notch scrolls.
@@ -28,6 +29,9 @@ class EventRouter {
   const Letterbox& letterbox() const { return letterbox_; }
   // The text input that typing goes to: the selected control's, when it is active.
   InputField* focusedField() const;
+  // Grows each time the window was shown, uncovered, resized, restored or focused, or its
+  // drawing surfaces were lost: what was drawn before may no longer be on screen.
+  unsigned long windowChanges() const { return windowChanges_; }
 
  private:
   void press(Vector2 point);
@@ -45,6 +49,7 @@ class EventRouter {
   std::weak_ptr<void> dragAlive_;
   ScrollRect* dragged_ = nullptr;
   float dragLastY_ = 0;
+  unsigned long windowChanges_ = 0;
 };
 
 }  // namespace engine

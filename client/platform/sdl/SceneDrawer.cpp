@@ -9,6 +9,7 @@
 
 #include "platform/Scene.h"
 #include "platform/sdl/FontCache.h"
+#include "platform/sdl/Letterbox.h"
 #include "platform/sdl/TextLayout.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/InputField.h"
@@ -58,6 +59,60 @@ int SceneDrawer::inputFontSize(float fieldHeight) {
 }
 
 void SceneDrawer::draw(const Scene& scene, const GameObject* focused) {
+  std::vector<DrawItem> items;
+  list(scene, focused, items);
+  draw(items);
+}
+
+void SceneDrawer::list(const Scene& scene, const GameObject* focused,
+                       std::vector<DrawItem>& items) {
+  std::size_t count = 0;
+  // The next item, blank but for the text's storage, placed at rect within clip.
+  const auto add = [&](DrawItem::Kind kind, const Rect& rect, const Rect& clip) -> DrawItem& {
+    if (count == items.size()) {
+      items.emplace_back();
+    }
+    DrawItem& item = items[count++];
+    std::string text = std::move(item.text);
+    text.clear();
+    item = DrawItem{};
+    item.kind = kind;
+    item.rect = rect;
+    item.clip = clip;
+    item.text = std::move(text);
+    return item;
+  };
+  ScreenPlacement::walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
+    if (const auto* image = object.getComponent<Image>()) {
+      DrawItem& item = add(DrawItem::Kind::Image, rect, clip);
+      item.text = image->sprite;
+      item.color = image->color;
+      item.amount = image->fillAmount;
+    }
+    if (const auto* slider = object.getComponent<Slider>()) {
+      add(DrawItem::Kind::Slider, rect, clip).amount = slider->normalizedValue();
+    }
+    if (const auto* toggle = object.getComponent<Toggle>()) {
+      add(DrawItem::Kind::Toggle, rect, clip).on = toggle->isOn();
+    }
+    if (const auto* field = object.getComponent<InputField>()) {
+      DrawItem& item = add(DrawItem::Kind::Input, rect, clip);
+      item.text = field->displayText();
+      item.hint = field->text().empty();
+      item.on = &object == focused;
+    }
+    if (const auto* text = object.getComponent<Text>()) {
+      DrawItem& item = add(DrawItem::Kind::Text, rect, clip);
+      item.text = text->text();
+      item.color = text->color;
+      item.fontSize = text->fontSize;
+      item.alignment = text->alignment;
+    }
+  });
+  items.resize(count);
+}
+
+void SceneDrawer::draw(const std::vector<DrawItem>& items) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, kBackground.r, kBackground.g, kBackground.b, 255);
@@ -65,25 +120,11 @@ void SceneDrawer::draw(const Scene& scene, const GameObject* focused) {
   for (auto& [key, entry] : texts_) {
     entry.used = false;
   }
-  ScreenPlacement::walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
-    setClip(clip);
-    if (const auto* image = object.getComponent<Image>()) {
-      drawImage(*image, rect);
-    }
-    if (const auto* slider = object.getComponent<Slider>()) {
-      drawSlider(*slider, rect);
-    }
-    if (const auto* toggle = object.getComponent<Toggle>()) {
-      drawToggle(*toggle, rect);
-    }
-    if (const auto* field = object.getComponent<InputField>()) {
-      drawInput(*field, rect, clip, &object == focused);
-      setClip(clip);
-    }
-    if (const auto* text = object.getComponent<Text>()) {
-      drawText(*text, rect);
-    }
-  });
+  bounds_.clear();
+  for (const DrawItem& item : items) {
+    drawItem(item);
+    bounds_.push_back(itemBounds_);
+  }
   SDL_RenderSetClipRect(renderer_, nullptr);
   // Texts not drawn this frame are let go, so changing numbers do not pile up textures.
   std::erase_if(texts_, [](auto& entry) {
@@ -92,9 +133,102 @@ void SceneDrawer::draw(const Scene& scene, const GameObject* focused) {
     }
     return !entry.second.used;
   });
+  textsKept_ = texts_.size();
 }
 
-void SceneDrawer::setClip(const Rect& clip) {
+void SceneDrawer::update(const std::vector<DrawItem>& before, const std::vector<DrawItem>& items) {
+  // Updates keep every text they drew; once they have gathered many, a whole drawing lets go
+  // of those no longer shown.
+  constexpr std::size_t kTextsGathered = 64;
+  if (bounds_.size() != before.size() || texts_.size() > 2 * textsKept_ + kTextsGathered) {
+    draw(items);
+    return;
+  }
+  SDL_Rect dirty{};
+  changed_.assign(items.size(), false);
+  for (std::size_t i = 0; i < std::max(before.size(), items.size()); ++i) {
+    if (i < before.size() && i < items.size() && before[i] == items[i]) {
+      continue;
+    }
+    if (i < before.size()) {
+      SDL_UnionRect(&dirty, &bounds_[i], &dirty);
+    }
+    if (i < items.size()) {
+      changed_[i] = true;
+    }
+  }
+  bounds_.resize(items.size());
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  // A changed item may now cover pixels outside the region: then the region grows to them and
+  // is drawn again, until it holds every changed item.
+  for (;;) {
+    const SDL_Rect screen{0, 0, Letterbox::kWidth, Letterbox::kHeight};
+    SDL_IntersectRect(&dirty, &screen, &dirty);
+    if (SDL_RectEmpty(&dirty) &&
+        std::find(changed_.begin(), changed_.end(), true) == changed_.end()) {
+      break;
+    }
+    region_ = {static_cast<float>(dirty.x), static_cast<float>(dirty.y),
+               static_cast<float>(dirty.w), static_cast<float>(dirty.h)};
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    fill(region_, kBackground);
+    SDL_Rect grown = dirty;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!changed_[i] && !SDL_HasIntersection(&bounds_[i], &dirty)) {
+        continue;
+      }
+      drawItem(items[i]);
+      bounds_[i] = itemBounds_;
+      if (changed_[i]) {
+        SDL_UnionRect(&grown, &itemBounds_, &grown);
+      }
+    }
+    SDL_IntersectRect(&grown, &screen, &grown);
+    if (SDL_RectEquals(&grown, &dirty) || SDL_RectEmpty(&grown)) {
+      break;
+    }
+    dirty = grown;
+  }
+  region_ = ScreenPlacement::kEverywhere;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneDrawer::drawItem(const DrawItem& item) {
+  itemClip_ = item.clip;
+  itemBounds_ = {};
+  setClip(item.clip);
+  switch (item.kind) {
+    case DrawItem::Kind::Image:
+      drawImage(item);
+      break;
+    case DrawItem::Kind::Slider:
+      drawSlider(item);
+      break;
+    case DrawItem::Kind::Toggle:
+      drawToggle(item);
+      break;
+    case DrawItem::Kind::Input:
+      drawInput(item);
+      break;
+    case DrawItem::Kind::Text:
+      drawText(item);
+      break;
+  }
+}
+
+void SceneDrawer::note(const SDL_Rect& drawn) {
+  SDL_Rect inside = drawn;
+  if (itemClip_.w < ScreenPlacement::kEverywhere.w) {
+    const SDL_Rect clip = pixels(itemClip_);
+    if (!SDL_IntersectRect(&drawn, &clip, &inside)) {
+      return;
+    }
+  }
+  SDL_UnionRect(&itemBounds_, &inside, &itemBounds_);
+}
+
+void SceneDrawer::setClip(const Rect& wanted) {
+  const Rect clip = region_.w < ScreenPlacement::kEverywhere.w ? wanted.intersect(region_) : wanted;
   if (clip.w >= ScreenPlacement::kEverywhere.w) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
@@ -116,6 +250,7 @@ void SceneDrawer::fill(const Rect& rect, Color color) {
   }
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
   SDL_RenderFillRect(renderer_, &r);
+  note(r);
 }
 
 SceneDrawer::Cached* SceneDrawer::sprite(const std::string& name) {
@@ -161,11 +296,12 @@ SceneDrawer::Cached* SceneDrawer::glyphs(const std::string& text, int size, bool
   return &found->second;
 }
 
-void SceneDrawer::drawImage(const Image& image, const Rect& rect) {
-  const float amount = image.fillAmount;
+void SceneDrawer::drawImage(const DrawItem& image) {
+  const float amount = image.amount;
+  const Rect& rect = image.rect;
   // Filled from the left, as progress bars fill.
   const Rect shown{rect.x, rect.y, rect.w * amount, rect.h};
-  Cached* picture = image.sprite.empty() ? nullptr : sprite(image.sprite);
+  Cached* picture = image.text.empty() ? nullptr : sprite(image.text);
   if (picture == nullptr) {
     fill(shown, image.color);
     return;
@@ -178,42 +314,45 @@ void SceneDrawer::drawImage(const Image& image, const Rect& rect) {
   SDL_SetTextureColorMod(picture->texture, image.color.r, image.color.g, image.color.b);
   SDL_SetTextureAlphaMod(picture->texture, image.color.a);
   SDL_RenderCopy(renderer_, picture->texture, &from, &to);
+  note(to);
 }
 
-void SceneDrawer::drawSlider(const Slider& slider, const Rect& rect) {
+void SceneDrawer::drawSlider(const DrawItem& slider) {
+  const Rect& rect = slider.rect;
   const float barHeight = std::min(rect.h, 16.0f);
   const Rect bar{rect.x, rect.y + (rect.h - barHeight) / 2, rect.w, barHeight};
   fill(bar, kTrack);
-  fill({bar.x, bar.y, bar.w * slider.normalizedValue(), bar.h}, kAccent);
+  fill({bar.x, bar.y, bar.w * slider.amount, bar.h}, kAccent);
 }
 
-void SceneDrawer::drawToggle(const Toggle& toggle, const Rect& rect) {
+void SceneDrawer::drawToggle(const DrawItem& toggle) {
+  const Rect& rect = toggle.rect;
   const float side = std::min({rect.w, rect.h, 40.0f});
   const Rect box{rect.x, rect.y + (rect.h - side) / 2, side, side};
   fill(box, kAccent);
   constexpr float kBorder = 3;
   fill({box.x + kBorder, box.y + kBorder, side - 2 * kBorder, side - 2 * kBorder},
-       toggle.isOn() ? kAccent : kFieldBack);
-  if (toggle.isOn()) {
+       toggle.on ? kAccent : kFieldBack);
+  if (toggle.on) {
     const float mark = side * 0.4f;
     fill({box.x + (side - mark) / 2, box.y + (side - mark) / 2, mark, mark}, kFieldBack);
   }
 }
 
-void SceneDrawer::drawInput(const InputField& field, const Rect& rect, const Rect& clip,
-                            bool focused) {
+void SceneDrawer::drawInput(const DrawItem& field) {
+  const Rect& rect = field.rect;
+  const bool focused = field.on;
   fill(rect, kFieldBack);
   fill({rect.x, rect.y + rect.h - 3, rect.w, 3}, focused ? kAccent : kTrack);
   const int size = inputFontSize(rect.h);
-  const bool hint = field.text().empty();
-  const std::string shown = field.displayText();
-  Cached* ink = glyphs(shown, size, false);
+  const bool hint = field.hint;
+  Cached* ink = glyphs(field.text, size, false);
   const float top = rect.y + (rect.h - static_cast<float>(fonts_.lineHeight(size, false))) / 2;
   float caretX = rect.x + kFieldPadding;
   // A text longer than the field shows its end, where the caret is, inside the padding.
   const float room = rect.w - 2 * kFieldPadding;
   constexpr float kCaretRoom = 4;
-  setClip(clip.intersect({rect.x + kFieldPadding, rect.y, room + kCaretRoom, rect.h}));
+  setClip(field.clip.intersect({rect.x + kFieldPadding, rect.y, room + kCaretRoom, rect.h}));
   if (ink != nullptr && static_cast<float>(ink->w) > room) {
     caretX -= static_cast<float>(ink->w) - room;
   }
@@ -224,6 +363,7 @@ void SceneDrawer::drawInput(const InputField& field, const Rect& rect, const Rec
     const SDL_Rect to =
         pixels({caretX, top, static_cast<float>(ink->w), static_cast<float>(ink->h)});
     SDL_RenderCopy(renderer_, ink->texture, nullptr, &to);
+    note(to);
     if (!hint) {
       caretX += static_cast<float>(ink->w);
     }
@@ -233,8 +373,9 @@ void SceneDrawer::drawInput(const InputField& field, const Rect& rect, const Rec
   }
 }
 
-void SceneDrawer::drawText(const Text& text, const Rect& rect) {
-  const TextLayout layout(fonts_, Text::runs(text.text(), text.color, text.fontSize), text.fontSize,
+void SceneDrawer::drawText(const DrawItem& text) {
+  const Rect& rect = text.rect;
+  const TextLayout layout(fonts_, Text::runs(text.text, text.color, text.fontSize), text.fontSize,
                           static_cast<int>(std::floor(rect.w)));
   float y = rect.y + (rect.h - static_cast<float>(layout.height())) / 2;
   // The ascent of a piece's font, 0 without one.
@@ -266,6 +407,7 @@ void SceneDrawer::drawText(const Text& text, const Rect& rect) {
       const SDL_Rect to = pixels({x + static_cast<float>(piece.x), top, static_cast<float>(ink->w),
                                   static_cast<float>(ink->h)});
       SDL_RenderCopy(renderer_, ink->texture, nullptr, &to);
+      note(to);
     }
     y += static_cast<float>(line.height);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <SDL2/SDL.h>
 
@@ -77,8 +78,12 @@ SdlWindow::SdlWindow(Engine& engine, std::string fontFile, std::filesystem::path
   int h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   router_ = std::make_unique<EventRouter>(engine_, w, h);
-  engine_.setRenderer(
-      std::make_unique<WindowRenderer>(renderer_, *router_, std::move(fontFile), spriteFolder));
+  // The window draws only frames that changed; the benchmark sets this to compare with drawing
+  // every one.
+  const char* redraw = SDL_getenv("LINGQI_WINDOW_REDRAW");
+  const bool everyFrame = redraw != nullptr && std::string_view(redraw) == "every-frame";
+  engine_.setRenderer(std::make_unique<WindowRenderer>(renderer_, *router_, std::move(fontFile),
+                                                       spriteFolder, everyFrame));
 }
 
 SdlWindow::~SdlWindow() {

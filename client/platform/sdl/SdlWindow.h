@@ -14,7 +14,9 @@ class EventRouter;
 class InputField;
 
 // The game window: a resizable portrait window showing the reference screen, whose events go
-// to the engine and which steps the engine about 60 times a second.
+// to the engine and which steps the engine about 60 times a second. Frames that look the same
+// as the last are not drawn again (LINGQI_WINDOW_REDRAW=every-frame in the environment draws
+// each one).
 class SdlWindow {
  public:
   SdlWindow(Engine& engine, std::string fontFile, std::filesystem::path spriteFolder);

@@ -1,5 +1,7 @@
 #include "platform/sdl/WindowRenderer.h"
 
+#include <utility>
+
 #include <SDL2/SDL.h>
 
 #include "platform/Log.h"
@@ -11,11 +13,12 @@ namespace engine {
 
 WindowRenderer::WindowRenderer(SDL_Renderer* renderer, const EventRouter& router,
                                const std::string& fontFile,
-                               const std::filesystem::path& spriteFolder)
+                               const std::filesystem::path& spriteFolder, bool everyFrame)
     : renderer_(renderer),
       router_(router),
       offscreen_(fontFile, spriteFolder),
-      drawer_(renderer, offscreen_.fonts(), spriteFolder) {
+      drawer_(renderer, offscreen_.fonts(), spriteFolder),
+      everyFrame_(everyFrame) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
                               Letterbox::kWidth, Letterbox::kHeight);
@@ -36,9 +39,22 @@ void WindowRenderer::render(const Scene& scene) {
     return;
   }
   const InputField* field = router_.focusedField();
+  SceneDrawer::list(scene, field != nullptr ? field->gameObject() : nullptr, next_);
+  const unsigned long windowChanges = router_.windowChanges();
+  if (drawn_ && !everyFrame_ && windowChanges == windowChanges_ && next_ == shown_) {
+    return;
+  }
   SDL_SetRenderTarget(renderer_, screen_);
-  drawer_.draw(scene, field != nullptr ? field->gameObject() : nullptr);
+  // What the window went through may have cost the screen texture its pixels.
+  if (drawn_ && !everyFrame_ && windowChanges == windowChanges_) {
+    drawer_.update(shown_, next_);
+  } else {
+    drawer_.draw(next_);
+  }
   SDL_SetRenderTarget(renderer_, nullptr);
+  drawn_ = true;
+  windowChanges_ = windowChanges;
+  std::swap(shown_, next_);
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Renderer.h"
 #include "platform/sdl/OffscreenRenderer.h"
@@ -14,13 +15,17 @@ namespace engine {
 
 class EventRouter;
 
-// Draws each frame at the reference size into a texture and shows it letterboxed in the
-// window; screenshots are drawn offscreen, the same as without a window.
+// Draws a frame at the reference size into a texture and shows it letterboxed in the window,
+// but only when it would look different from the last one shown: when its draw items differ,
+// or the window asked to be drawn again (shown, resized, uncovered). An unchanged screen costs
+// the items and their comparison, not a repaint; a changed one is drawn again only where it
+// changed. Screenshots are drawn offscreen, the same as without a window.
 class WindowRenderer : public Renderer {
  public:
-  // The renderer and the router must outlive this.
+  // The renderer and the router must outlive this. everyFrame draws each frame whether it
+  // changed or not, for measuring what skipping saves.
   WindowRenderer(SDL_Renderer* renderer, const EventRouter& router, const std::string& fontFile,
-                 const std::filesystem::path& spriteFolder);
+                 const std::filesystem::path& spriteFolder, bool everyFrame = false);
   WindowRenderer(const WindowRenderer&) = delete;
   WindowRenderer& operator=(const WindowRenderer&) = delete;
   ~WindowRenderer() override;
@@ -34,6 +39,12 @@ class WindowRenderer : public Renderer {
   OffscreenRenderer offscreen_;
   SceneDrawer drawer_;
   SDL_Texture* screen_ = nullptr;
+  bool everyFrame_;
+  // What the window shows, and this frame's items, kept to reuse their storage.
+  std::vector<DrawItem> shown_;
+  std::vector<DrawItem> next_;
+  bool drawn_ = false;
+  unsigned long windowChanges_ = 0;
 };
 
 }  // namespace engine
