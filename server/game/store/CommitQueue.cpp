@@ -76,6 +76,8 @@ void CommitQueue::run() {
     if (committed) {
       for (Job& job : batch) {
         job.work();
+        // What the work held goes here, not on the flush thread, which the replies wait for.
+        job.work = nullptr;
       }
       committed = db_.endBatch();
     }
