@@ -46,6 +46,30 @@ RouteReply httpError(int status, const std::string& msg) {
   return {status, answer(status, msg).dump()};
 }
 
+// Appends what value.dump() gives, writing whole numbers, booleans and printable ASCII texts
+// itself: the library's dump builds a writer each time.
+void appendJson(std::string& text, const Json& value) {
+  if (value.is_number_integer()) {
+    text += std::to_string(value.get<std::int64_t>());
+    return;
+  }
+  if (value.is_boolean()) {
+    text += value.get<bool>() ? "true" : "false";
+    return;
+  }
+  if (value.is_string()) {
+    const std::string& plain = value.get_ref<const std::string&>();
+    if (std::all_of(plain.begin(), plain.end(),
+                    [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; })) {
+      text += '"';
+      text += plain;
+      text += '"';
+      return;
+    }
+  }
+  text += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::function<RouteReply()> fixed(RouteReply reply) {
   return [reply = std::move(reply)] { return reply; };
 }
@@ -446,7 +470,7 @@ std::string GameRoutes::personText(const Character& c) const {
     text += '"';
     text += fields[i].first;
     text += "\":";
-    text += fields[i].second.dump(-1, ' ', false, Json::error_handler_t::replace);
+    appendJson(text, fields[i].second);
   }
   text += '}';
   return text;
