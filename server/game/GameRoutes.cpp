@@ -439,8 +439,8 @@ std::vector<GameRoutes::Field> GameRoutes::personFields(const Character& c) cons
                                {"currentHp", 0},
                                {"hangUpTime", ""},
                                {"getExp", 0}};
-  for (const auto& [name, value] : c.attributes) {
-    fields.emplace_back(name, value);
+  for (std::size_t i = 0; i < Attributes::kNames.size(); ++i) {
+    fields.emplace_back(Attributes::kNames[i], c.attributes.at(i));
   }
   return fields;
 }

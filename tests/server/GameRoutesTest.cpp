@@ -722,7 +722,7 @@ TEST(GameRoutes, TheTickReplyIsTheLibrarysTextOfTheRecordTheGameInfoShows) {
   ScopedServer server;
   std::string token = server.newPlayer("texts", "文字");
   const std::string odd[] = {"炼气一阶", "a \"quote\" and a \\ backslash",
-                             std::string("tab\t, control \x01 and nul \0", 29),
+                             std::string("tab\t, control \x01 and nul \0", 25),
                              "bad \xff\xfe bytes", ""};
   for (const std::string& text : odd) {
     {
