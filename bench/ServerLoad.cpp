@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -320,6 +321,26 @@ void print(const char* name, const Figures& f) {
       name, f.perSecond, f.p50, f.p90, f.p99, f.max, f.requests, f.failures);
 }
 
+// The processor time a process has used so far, user and system, in seconds; 0 when unknown.
+double cpuSeconds(pid_t process) {
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(process) + "/stat").c_str(), "r");
+  if (!stat) {
+    return 0;
+  }
+  char line[1024] = {};
+  std::size_t read = std::fread(line, 1, sizeof line - 1, stat);
+  std::fclose(stat);
+  // The fields after the command's name in parentheses: state is field 3, utime 14, stime 15.
+  const char* after = std::strrchr(line, ')');
+  unsigned long user = 0, system = 0;
+  if (read == 0 || !after ||
+      std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                  &system) != 2) {
+    return 0;
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // The tick upload alone, then beside the login flood.
 void floodPhases(const tcp::endpoint& endpoint, const std::vector<std::string>& tokens,
                  const Options& options) {
@@ -407,7 +428,9 @@ bool startServer(const Options& options, const std::filesystem::path& folder, pi
   endpoint = {asio::ip::make_address("127.0.0.1"),
               static_cast<unsigned short>(std::stoi(banner.substr(colon + 1)))};
   std::printf("%s, %d server threads, database %s\n", banner.c_str(), options.serverThreads,
-              options.database.empty() ? "SQLite (WAL, synchronous=FULL)" : "PostgreSQL");
+              options.database.empty()
+                  ? "SQLite (WAL, synchronous=NORMAL, the log synced before each batch's replies)"
+                  : "PostgreSQL");
   return true;
 }
 
@@ -469,22 +492,36 @@ int main(int argc, char** argv) {
 
   auto duration =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+  // The server's processor time per request (all its threads) is printed when it runs here.
+  double serverCpu = 0;
   auto closedRun = [&](const std::function<std::string(int)>& text) {
     std::vector<Tally> tallies(static_cast<std::size_t>(options.connections));
+    const double cpuBefore = server > 0 ? cpuSeconds(server) : 0;
     auto end = Clock::now() + duration;
     for (int i = 0; i < options.connections; ++i) {
       asio::co_spawn(io, closedLoop(endpoint, text(i), end, tallies[i]), asio::detached);
     }
     runAll(io);
-    return summarise(tallies, options.seconds);
+    Figures figures = summarise(tallies, options.seconds);
+    serverCpu = server > 0 && figures.requests > 0
+                    ? (cpuSeconds(server) - cpuBefore) / static_cast<double>(figures.requests)
+                    : 0;
+    return figures;
+  };
+  auto printCpu = [&] {
+    if (serverCpu > 0) {
+      std::printf("%-34s %9.1f µs of server CPU per request\n", "", serverCpu * 1e6);
+    }
   };
   std::printf("closed loop, %d keep-alive connections, %.0f s each:\n", options.connections,
               options.seconds);
   Figures ceiling = closedRun([](int) { return request("GET", "/health", "", ""); });
   print("  GET /health (static reply)", ceiling);
+  printCpu();
   Figures upload =
       closedRun([&](int i) { return request("POST", "/system/user/sumExp", tokens[i], kUpload); });
   print("  POST /system/user/sumExp", upload);
+  printCpu();
   std::printf("  sumExp / static = %.2f\n", upload.perSecond / ceiling.perSecond);
   if (!options.target.empty()) {
     return 0;

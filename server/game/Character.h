@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "common/TokenBucket.h"
+#include "game/Attributes.h"
 
 // A player's character as the server stores it; userId is the account's id.
 struct Character {
@@ -24,7 +24,7 @@ struct Character {
   std::string adDay;
   int randomMin = 0;
   // Aptitudes and combat values by field name ("jlg", "hp", …).
-  std::map<std::string, int> attributes;
+  Attributes attributes;
   double lastSeen = 0;  // seconds since the epoch of the last credited tick or offline payout
   std::string createTime;
   std::string updateTime;

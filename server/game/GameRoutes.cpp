@@ -1,5 +1,6 @@
 #include "game/GameRoutes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <map>
@@ -43,6 +44,30 @@ Json accountRefusal(int code, const std::string& msg) {
 
 RouteReply httpError(int status, const std::string& msg) {
   return {status, answer(status, msg).dump()};
+}
+
+// Appends what value.dump() gives, writing whole numbers, booleans and printable ASCII texts
+// itself: the library's dump builds a writer each time.
+void appendJson(std::string& text, const Json& value) {
+  if (value.is_number_integer()) {
+    text += std::to_string(value.get<std::int64_t>());
+    return;
+  }
+  if (value.is_boolean()) {
+    text += value.get<bool>() ? "true" : "false";
+    return;
+  }
+  if (value.is_string()) {
+    const std::string& plain = value.get_ref<const std::string&>();
+    if (std::all_of(plain.begin(), plain.end(),
+                    [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; })) {
+      text += '"';
+      text += plain;
+      text += '"';
+      return;
+    }
+  }
+  text += value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::function<RouteReply()> fixed(RouteReply reply) {
@@ -363,13 +388,21 @@ GameRoutes::Rendering GameRoutes::settle(const std::function<Reply()>& handle) {
 }
 
 RouteReply GameRoutes::render(Answer answer) const {
-  if (answer.shown) {
-    answer.body["data"] = personJson(*answer.shown);
+  if (!answer.shown) {
+    std::string text = answer.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (answer.data) {
+      text.insert(text.size() - 1, ",\"data\":" + *answer.data);
+    }
+    return {200, std::move(text)};
   }
+  // The record goes in as text where a null stands for it, which keeps the keys in their order.
+  // In JSON text a quote inside a string always follows a backslash, so the first `"data":null`
+  // is the key itself: the keys before "data" are those of a verdict, none of them an object.
+  answer.body["data"] = nullptr;
   std::string text = answer.body.dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (answer.data) {
-    text.insert(text.size() - 1, ",\"data\":" + *answer.data);
-  }
+  const std::string placeholder = "\"data\":null";
+  const std::size_t at = text.find(placeholder) + placeholder.size() - 4;
+  text.replace(at, 4, personText(*answer.shown));
   return {200, std::move(text)};
 }
 
@@ -380,38 +413,67 @@ double GameRoutes::now() const {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-GameRoutes::Json GameRoutes::personJson(const Character& c) const {
-  Json person = {{"loginDate", c.loginDate},
-                 {"userId", clampToInt(c.userId)},
-                 {"updateTime", c.updateTime},
-                 {"createTime", c.createTime},
-                 {"nickName", c.nickName},
-                 {"userName", c.userName},
-                 {"levelName", c.levelName},
-                 {"absorbExp", c.absorbExp},
-                 {"level", c.level},
-                 {"exp", 0},
-                 {"hasExp", clampToInt(c.hasExp)},
-                 {"tz", c.tz},
-                 {"registerFinish", c.registerFinish},
-                 {"allowPoint", c.allowPoint},
-                 {"adCount", c.adCount},
-                 {"adTimes", c.adTimes},
-                 {"randomMin", c.randomMin},
-                 {"adCheck", false},
-                 {"Inventoryitems", Json::array()},
-                 {"startTime", 0},
-                 {"stopTime", 0},
-                 {"currentHp", 0},
-                 {"hangUpTime", ""},
-                 {"getExp", 0}};
-  for (const auto& [name, value] : c.attributes) {
-    person[name] = value;
+std::vector<GameRoutes::Field> GameRoutes::personFields(const Character& c) const {
+  const RuleBook::Level* row = rules_.level(c.level);
+  std::vector<Field> fields = {{"loginDate", c.loginDate},
+                               {"userId", clampToInt(c.userId)},
+                               {"updateTime", c.updateTime},
+                               {"createTime", c.createTime},
+                               {"nickName", c.nickName},
+                               {"userName", c.userName},
+                               {"levelName", c.levelName},
+                               {"absorbExp", c.absorbExp},
+                               {"level", c.level},
+                               {"exp", row ? row->exp : 0},
+                               {"hasExp", clampToInt(c.hasExp)},
+                               {"tz", c.tz},
+                               {"registerFinish", c.registerFinish},
+                               {"allowPoint", c.allowPoint},
+                               {"adCount", c.adCount},
+                               {"adTimes", c.adTimes},
+                               {"randomMin", c.randomMin},
+                               {"adCheck", false},
+                               {"Inventoryitems", Json::array()},
+                               {"startTime", 0},
+                               {"stopTime", 0},
+                               {"currentHp", 0},
+                               {"hangUpTime", ""},
+                               {"getExp", 0}};
+  for (std::size_t i = 0; i < Attributes::kNames.size(); ++i) {
+    fields.emplace_back(Attributes::kNames[i], c.attributes.at(i));
   }
-  if (const RuleBook::Level* row = rules_.level(c.level)) {
-    person["exp"] = row->exp;
+  return fields;
+}
+
+GameRoutes::Json GameRoutes::personJson(const Character& c) const {
+  Json person = Json::object();
+  for (auto& [name, value] : personFields(c)) {
+    person[name] = std::move(value);
   }
   return person;
+}
+
+std::string GameRoutes::personText(const Character& c) const {
+  // What personJson(c).dump() gives, without building the object: its keys in order, a later
+  // field of a name replacing an earlier one. The names are plain ASCII and need no escaping.
+  std::vector<Field> fields = personFields(c);
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](const Field& a, const Field& b) { return a.first < b.first; });
+  std::string text = "{";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i + 1 < fields.size() && fields[i + 1].first == fields[i].first) {
+      continue;
+    }
+    if (text.size() > 1) {
+      text += ',';
+    }
+    text += '"';
+    text += fields[i].first;
+    text += "\":";
+    appendJson(text, fields[i].second);
+  }
+  text += '}';
+  return text;
 }
 
 GameRoutes::Json GameRoutes::replyOf(const Verdict& verdict) {

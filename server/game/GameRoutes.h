@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -113,7 +114,12 @@ class GameRoutes {
   RouteReply render(Answer answer) const;
 
   double now() const;
+  // A character's public record, field by field, as personJson and personText give it.
+  using Field = std::pair<std::string, Json>;
+  std::vector<Field> personFields(const Character& character) const;
   Json personJson(const Character& character) const;
+  // The text of personJson(character), made without building the object.
+  std::string personText(const Character& character) const;
   static Json replyOf(const Verdict& verdict);
   // A store step's verdict as the reply; nothing when the storage failed.
   static Reply answered(const std::optional<Verdict>& verdict);

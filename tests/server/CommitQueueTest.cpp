@@ -10,6 +10,7 @@
 
 #include "game/store/Database.h"
 #include "game/store/StoreMetrics.h"
+#include "support/Eventually.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ class CommitQueueTest : public ::testing::Test {
                      [&](const Database::Row& row) { count = row.integer(0); });
     });
     return count;
+  }
+
+  // A piece of work that inserts x, and whose answer lands in `kept` (-1 until it comes).
+  void insert(CommitQueue& queue, int x, std::atomic<int>& kept) {
+    queue.submit(
+        [this, x] { db_.transaction([&] { return db_.run("INSERT INTO a VALUES (?)", {x}); }); },
+        [&kept](bool committed) { kept = committed ? 1 : 0; });
   }
 
   std::filesystem::path folder_ = std::filesystem::temp_directory_path() /
@@ -88,4 +96,58 @@ TEST_F(CommitQueueTest, StopFinishesTheQueuedWorkFirst) {
   queue.stop();
   EXPECT_EQ(calls, 100);
   EXPECT_EQ(rows(), 100);
+}
+
+TEST_F(CommitQueueTest, ABatchIsAnsweredOnlyAfterItsOwnFlushWhileTheNextOneRuns) {
+  // The first flush is held until the test lets it go; the later ones pass at once.
+  std::atomic<bool> held{true};
+  std::atomic<int> flushes{0};
+  CommitQueue queue(db_, storeMetrics_, [&] {
+    ++flushes;
+    while (held) {
+      std::this_thread::yield();
+    }
+    return true;
+  });
+  queue.start();
+  std::atomic<int> first{-1};
+  insert(queue, 1, first);
+  ASSERT_TRUE(eventually([&] { return flushes == 1; }));
+  // Committed but not yet on disk: no answer. The next batch runs meanwhile, and is not
+  // answered before the batch ahead of it either.
+  std::atomic<int> second{-1};
+  insert(queue, 2, second);
+  ASSERT_TRUE(eventually([&] { return rows() == 2; }));
+  EXPECT_EQ(first, -1);
+  EXPECT_EQ(second, -1);
+  held = false;
+  ASSERT_TRUE(eventually([&] { return first == 1 && second == 1; }));
+  queue.stop();
+}
+
+TEST_F(CommitQueueTest, AFailedFlushFailsItsBatchAndEveryLaterOneWhichNoLongerRuns) {
+  std::atomic<bool> failing{false};
+  CommitQueue queue(db_, storeMetrics_, [&] { return !failing; });
+  queue.start();
+  std::atomic<int> before{-1};
+  insert(queue, 1, before);
+  ASSERT_TRUE(eventually([&] { return before != -1; }));
+  EXPECT_EQ(before, 1);
+
+  failing = true;
+  std::atomic<int> lost{-1};
+  insert(queue, 2, lost);
+  ASSERT_TRUE(eventually([&] { return lost != -1; }));
+  EXPECT_EQ(lost, 0);
+
+  // The disk may have dropped what it was given: nothing after is said to be kept, even once
+  // flushes pass again, and no later work runs.
+  failing = false;
+  std::atomic<int> ran{0};
+  std::atomic<int> after{-1};
+  queue.submit([&] { ++ran; }, [&](bool committed) { after = committed ? 1 : 0; });
+  ASSERT_TRUE(eventually([&] { return after != -1; }));
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(ran, 0);
+  queue.stop();
 }

@@ -80,3 +80,21 @@ TEST(Database, FailedWorkOrStepRollsBack) {
   EXPECT_FALSE(db.migrate({"CREATE TABLE a (x INTEGER UNIQUE)", "CREATE TABLE"}, error));
   EXPECT_EQ(count(db, "SELECT version FROM schema_version"), 1);
 }
+
+TEST(Database, InABatchAFailedLastWriteUndoesOnlyItselfAndTheRestIsCommitted) {
+  TempFile file;
+  Database db;
+  std::string error;
+  ASSERT_TRUE(db.open(file.path, error));
+  ASSERT_TRUE(db.migrate({"CREATE TABLE a (x INTEGER UNIQUE, y INTEGER)"}, error));
+  ASSERT_TRUE(db.transaction([&] { return db.run("INSERT INTO a VALUES (1, 0), (2, 0)"); }));
+  ASSERT_TRUE(db.beginBatch());
+  EXPECT_TRUE(db.transaction([&] { return db.run("UPDATE a SET y = 5 WHERE x = 1"); }, true));
+  // Fails on the unique x after it changed the first row: the statement must take back that
+  // change as well, though no savepoint surrounds it.
+  EXPECT_FALSE(db.transaction([&] { return db.run("UPDATE a SET x = 2, y = 9"); }, true));
+  EXPECT_TRUE(db.transaction([&] { return db.run("INSERT INTO a VALUES (3, 0)"); }, true));
+  ASSERT_TRUE(db.endBatch());
+  EXPECT_EQ(count(db, "SELECT count(*) FROM a"), 3);
+  EXPECT_EQ(count(db, "SELECT sum(y) FROM a"), 5);
+}

@@ -1,3 +1,5 @@
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -711,4 +713,41 @@ TEST(GameRoutes, AnswersStayInStepWithTheStoredCharacter) {
                      }));
   EXPECT_EQ(shown["hasExp"].get<std::int64_t>(), stored);
   EXPECT_EQ(shown["loginDate"].get<std::string>(), loginDate);
+}
+
+// The tick's record is written as text instead of built as a JSON object: the reply must be the
+// very text the JSON library writes for it (keys in order, the same escapes) and the record the
+// one the game's info shows, whatever bytes the stored texts hold.
+TEST(GameRoutes, TheTickReplyIsTheLibrarysTextOfTheRecordTheGameInfoShows) {
+  ScopedServer server;
+  std::string token = server.newPlayer("texts", "文字");
+  const std::string odd[] = {"炼气一阶", "a \"quote\" and a \\ backslash",
+                             std::string("tab\t, control \x01 and nul \0", 25),
+                             "bad \xff\xfe bytes", ""};
+  for (const std::string& text : odd) {
+    {
+      Database db;
+      std::string error;
+      ASSERT_TRUE(db.open((server.folder() / "game.db").string(), error)) << error;
+      ASSERT_TRUE(db.run("UPDATE characters SET level_name = ?, tz = ?, login_date = ?",
+                         {text, text, text}));
+    }
+    // A login reads the character afresh.
+    token = server.login("texts");
+    server.advance(5);
+    httplib::Client client("127.0.0.1", server.port());
+    auto result = client.Post("/system/user/sumExp", {{"Authorization", "Bearer " + token}},
+                              R"({"level":-1,"levelName":"","hasExp":0})", "application/json");
+    ASSERT_TRUE(result);
+    json reply = json::parse(result->body, nullptr, false);
+    ASSERT_TRUE(reply.is_object()) << result->body;
+    EXPECT_EQ(result->body, reply.dump(-1, ' ', false, json::error_handler_t::replace));
+    // The tick shows the record as the rule left it, before the change's time is stamped.
+    json shown = reply["data"];
+    json stored = server.user(token);
+    shown.erase("updateTime");
+    stored.erase("updateTime");
+    EXPECT_EQ(shown, stored) << result->body;
+    EXPECT_EQ(reply["code"], 200);
+  }
 }

@@ -7,9 +7,13 @@
 #include "rules/CreationDraw.h"
 #include "text/NickName.h"
 
-const std::vector<const char*> CharacterRules::kAttributes = {
-    "hp",  "mp",  "dc1", "dc2", "mc1", "mc2", "ac", "mac", "jlg", "mlg",
-    "slg", "hlg", "tlg", "df",  "xf",  "jf",  "qf", "zf",  "ld",  "lq"};
+const std::vector<const char*> CharacterRules::kAttributes = [] {
+  std::vector<const char*> names;
+  for (std::string_view name : Attributes::kNames) {
+    names.push_back(name.data());  // literals, so each ends in a nul
+  }
+  return names;
+}();
 
 std::int64_t CharacterRules::withEnergy(std::int64_t stored, std::int64_t more) {
   return std::min<std::int64_t>(stored + more, INT_MAX);

@@ -1,12 +1,17 @@
 #include "game/store/CommitQueue.h"
 
-#include <vector>
-
 #include "game/store/Database.h"
 #include "game/store/StoreMetrics.h"
 
 namespace {
 constexpr std::size_t kMaxBatch = 512;
+}
+
+CommitQueue::CommitQueue(Database& db, StoreMetrics& metrics, Flush flush)
+    : db_(db), metrics_(metrics), flush_(std::move(flush)) {
+  if (!flush_) {
+    flush_ = [&db] { return db.flush(); };
+  }
 }
 
 CommitQueue::~CommitQueue() {
@@ -17,6 +22,11 @@ void CommitQueue::start() {
   std::lock_guard lock(mutex_);
   if (!thread_.joinable()) {
     stopping_ = false;
+    {
+      std::lock_guard flushLock(flushMutex_);
+      flushStopping_ = false;
+    }
+    flusher_ = std::thread([this] { runFlushes(); });
     thread_ = std::thread([this] { run(); });
   }
 }
@@ -38,11 +48,19 @@ void CommitQueue::stop() {
   if (thread_.joinable()) {
     thread_.join();
   }
+  {
+    std::lock_guard lock(flushMutex_);
+    flushStopping_ = true;
+  }
+  flushReady_.notify_one();
+  if (flusher_.joinable()) {
+    flusher_.join();
+  }
 }
 
 void CommitQueue::run() {
-  std::vector<Job> batch;
   for (;;) {
+    Batch batch;
     {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -54,17 +72,54 @@ void CommitQueue::run() {
         queue_.pop_front();
       }
     }
-    bool committed = db_.beginBatch();
+    bool committed = !broken_ && db_.beginBatch();
     if (committed) {
       for (Job& job : batch) {
         job.work();
+        // What the work held goes here, not on the flush thread, which the replies wait for.
+        job.work = nullptr;
       }
       committed = db_.endBatch();
     }
-    metrics_.committed(batch.size(), committed);
-    for (Job& job : batch) {
-      job.done(committed);
+    if (!committed) {
+      // Answered here, before the next batch runs: a store drops its copies in memory when told
+      // that a batch was not kept, and the next batch must not read them.
+      finish(batch, false);
+      continue;
     }
-    batch.clear();
+    {
+      std::lock_guard lock(flushMutex_);
+      committed_.push_back(std::move(batch));
+    }
+    flushReady_.notify_one();
+  }
+}
+
+void CommitQueue::runFlushes() {
+  for (;;) {
+    std::deque<Batch> batches;
+    {
+      std::unique_lock lock(flushMutex_);
+      flushReady_.wait(lock, [this] { return flushStopping_ || !committed_.empty(); });
+      if (committed_.empty()) {
+        return;
+      }
+      batches.swap(committed_);
+    }
+    // Every batch taken here had committed before this flush starts, so it covers them all.
+    bool kept = !broken_ && flush_();
+    if (!kept) {
+      broken_ = true;
+    }
+    for (Batch& batch : batches) {
+      finish(batch, kept);
+    }
+  }
+}
+
+void CommitQueue::finish(Batch& batch, bool kept) {
+  metrics_.committed(batch.size(), kept);
+  for (Job& job : batch) {
+    job.done(kept);
   }
 }

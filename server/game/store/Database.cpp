@@ -1,6 +1,8 @@
 #include "game/store/Database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 std::int64_t Database::Row::integer(int column) const {
   return sqlite3_column_int64(statement_, column);
@@ -23,6 +25,9 @@ Database::~Database() {
   }
   if (db_) {
     sqlite3_close(db_);
+  }
+  if (walFile_ >= 0) {
+    close(walFile_);
   }
 }
 
@@ -103,6 +108,31 @@ bool Database::migrate(const std::vector<std::string>& steps, std::string& error
   return ok;
 }
 
+bool Database::deferFlush(std::string& error) {
+  std::lock_guard lock(mutex_);
+  // The log exists from the first write of a connection in WAL mode, and stays while the
+  // connection is open: SQLite rewinds it after a checkpoint, never replaces it. A checkpoint
+  // syncs the log before it copies pages back and syncs the database file after, also under
+  // synchronous=NORMAL, so the log's frames are the only writes that flush() must cover.
+  const char* file = sqlite3_db_filename(db_, "main");
+  const std::string wal = std::string(file ? file : "") + "-wal";
+  if (!exec("PRAGMA synchronous=NORMAL")) {
+    error = "cannot defer flushes: " + lastError_;
+    return false;
+  }
+  walFile_ = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+  if (walFile_ < 0) {
+    exec("PRAGMA synchronous=FULL");
+    error = "cannot open the write-ahead log " + wal;
+    return false;
+  }
+  return true;
+}
+
+bool Database::flush() {
+  return walFile_ < 0 || fdatasync(walFile_) == 0;
+}
+
 bool Database::beginBatch() {
   mutex_.lock();
   batchOpen_ = exec("BEGIN IMMEDIATE");
@@ -122,11 +152,17 @@ bool Database::endBatch() {
   return committed;
 }
 
-bool Database::transaction(const std::function<bool()>& work) {
+bool Database::transaction(const std::function<bool()>& work, bool lastWriteOnly) {
   std::lock_guard lock(mutex_);
   if (batchOpen_) {
     // SQLite drops the whole transaction on some errors; work after that would not be atomic.
-    if (sqlite3_get_autocommit(db_) || !run("SAVEPOINT work")) {
+    if (sqlite3_get_autocommit(db_)) {
+      return false;
+    }
+    if (lastWriteOnly) {
+      return work();
+    }
+    if (!run("SAVEPOINT work")) {
       return false;
     }
     bool kept = false;
@@ -153,7 +189,7 @@ bool Database::transaction(const std::function<bool()>& work) {
     throw;
   }
   if (kept && exec("COMMIT")) {
-    return true;
+    return flush();
   }
   exec("ROLLBACK");
   return false;

@@ -15,6 +15,10 @@ struct sqlite3_stmt;
 // read followed by a write never races another request. Between beginBatch() and endBatch()
 // the transactions of the calling thread become savepoints of one transaction, so that a single
 // flush to disk commits them all.
+//
+// After deferFlush(), a COMMIT only writes the batch's frames to the write-ahead log and flush()
+// makes them durable: the caller runs flush() before anyone hears that the batch was kept, and
+// may run the next batch meanwhile. A transaction outside a batch flushes before it returns.
 class Database {
  public:
   struct Value {
@@ -56,8 +60,17 @@ class Database {
   // Brings the schema up to steps.size(): step i moves version i to i + 1, each in a transaction.
   bool migrate(const std::vector<std::string>& steps, std::string& error);
 
+  // Commits no longer wait for the disk: synchronous=NORMAL, with flush() syncing the log.
+  bool deferFlush(std::string& error);
+  // Syncs the write-ahead log: every batch whose endBatch() returned before this call is on disk
+  // once it returns true. Thread-safe; true at once unless the flush was deferred.
+  bool flush();
+
   // Runs work in an immediate transaction; commits when it returns true, rolls back otherwise.
-  bool transaction(const std::function<bool()>& work);
+  // Work that changes nothing, or whose one change is its last statement and which returns
+  // whether that statement succeeded, may say so with lastWriteOnly: a failed statement undoes
+  // itself, so inside a batch such work needs no savepoint.
+  bool transaction(const std::function<bool()>& work, bool lastWriteOnly = false);
 
   bool beginBatch();
   // Commits the batch; false when it could not, and then none of its work was kept.
@@ -79,4 +92,5 @@ class Database {
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string lastError_;
   bool batchOpen_ = false;
+  int walFile_ = -1;  // the write-ahead log, opened by deferFlush for flush()
 };

@@ -1,5 +1,8 @@
 #include "game/store/SqliteStore.h"
 
+#include <bitset>
+#include <iterator>
+
 #include "game/TimeText.h"
 #include "game/rules/CharacterRules.h"
 #include "game/store/AttributeText.h"
@@ -12,11 +15,60 @@ Database::Value orNull(const std::string& text) {
   return text.empty() ? Database::Value(nullptr) : Database::Value(text);
 }
 
+// A stored column of a character: whether two characters hold the same value there, and the
+// value to store.
+struct CharacterColumn {
+  const char* name;
+  bool (*same)(const Character&, const Character&);
+  Database::Value (*value)(const Character&);
+};
+
+template <auto field>
+constexpr CharacterColumn column(const char* name) {
+  return {name, [](const Character& a, const Character& b) { return a.*field == b.*field; },
+          [](const Character& c) { return Database::Value(c.*field); }};
+}
+
+// A text column where the empty text is stored as null.
+template <auto field>
+constexpr CharacterColumn nullable(const char* name) {
+  return {name, [](const Character& a, const Character& b) { return a.*field == b.*field; },
+          [](const Character& c) { return orNull(c.*field); }};
+}
+
+const CharacterColumn kCharacterColumns[] = {
+    nullable<&Character::nickName>("nick_name"),
+    column<&Character::levelName>("level_name"),
+    column<&Character::tz>("tz"),
+    column<&Character::registerFinish>("register_finish"),
+    column<&Character::level>("level"),
+    column<&Character::absorbExp>("absorb_exp"),
+    column<&Character::hasExp>("has_exp"),
+    column<&Character::allowPoint>("allow_point"),
+    column<&Character::adCount>("ad_count"),
+    column<&Character::adTimes>("ad_times"),
+    column<&Character::adDay>("ad_day"),
+    column<&Character::randomMin>("random_min"),
+    {"attributes",
+     [](const Character& a, const Character& b) { return a.attributes == b.attributes; },
+     [](const Character& c) { return Database::Value(attributesText(c.attributes)); }},
+    column<&Character::lastSeen>("last_seen"),
+    column<&Character::createTime>("create_time"),
+    column<&Character::updateTime>("update_time"),
+    column<&Character::loginDate>("login_date"),
+    nullable<&Character::nickKey>("nick_key"),
+    {"loot_tokens",
+     [](const Character& a, const Character& b) { return a.loot.tokens == b.loot.tokens; },
+     [](const Character& c) { return Database::Value(c.loot.tokens); }},
+    {"loot_at", [](const Character& a, const Character& b) { return a.loot.at == b.loot.at; },
+     [](const Character& c) { return Database::Value(c.loot.at); }},
+};
+
 }  // namespace
 
 bool SqliteStore::open(std::string& error) {
   if (!db_.open(path_, error) || !db_.defineFunction("nick_key", nickKeyOf, error) ||
-      !db_.migrate(sqliteMigrations(), error)) {
+      !db_.migrate(sqliteMigrations(), error) || !db_.deferFlush(error)) {
     return false;
   }
   commits_.start();
@@ -54,12 +106,15 @@ std::optional<std::int64_t> SqliteStore::accountOf(const std::string& tokenHash,
     }
   }
   KnownToken found;
-  bool ok = db_.transaction([&] {
-    return db_.run("SELECT account_id, expires_at FROM tokens WHERE hash = ? AND expires_at > ?",
-                   {tokenHash, at}, [&](const Database::Row& row) {
-                     found = {row.integer(0), row.real(1)};
-                   });
-  });
+  bool ok = db_.transaction(
+      [&] {
+        return db_.run(
+            "SELECT account_id, expires_at FROM tokens WHERE hash = ? AND expires_at > ?",
+            {tokenHash, at}, [&](const Database::Row& row) {
+              found = {row.integer(0), row.real(1)};
+            });
+      },
+      true);
   if (!ok) {
     return std::nullopt;
   }
@@ -149,43 +204,44 @@ bool SqliteStore::openSession(const std::string& username, const std::string& cl
 
 std::optional<Character> SqliteStore::character(std::int64_t account) {
   std::optional<Character> character;
-  transact([&] {
-    character = loadCharacter(account);
-    return false;
-  });
+  transact(
+      [&] {
+        character = loadCharacter(account);
+        return false;
+      },
+      true);
   return character;
 }
 
 std::optional<Verdict> SqliteStore::changeCharacter(std::int64_t account,
                                                     const CharacterRule& rule) {
   std::optional<Verdict> verdict;
-  bool kept = transact([&] {
-    auto character = loadCharacter(account);
-    if (!character) {
-      return false;
-    }
-    const std::string key = character->nickKey;
-    Verdict decided = rule(*character);
-    if (decided.accepted() && character->nickKey != key && !character->nickKey.empty()) {
-      bool taken = false;
-      if (!db_.run("SELECT 1 FROM characters WHERE nick_key = ?", {character->nickKey},
-                   [&](const Database::Row&) { taken = true; })) {
-        return false;
-      }
-      if (taken) {
-        decided = CharacterRules::kNameTaken;
-      }
-    }
-    if (!decided.accepted()) {
-      verdict = decided;
-      return false;
-    }
-    if (!saveCharacter(*character)) {
-      return false;
-    }
-    verdict = decided;
-    return true;
-  });
+  bool kept = transact(
+      [&] {
+        auto character = loadCharacter(account);
+        if (!character) {
+          return false;
+        }
+        const std::string key = character->nickKey;
+        Verdict decided = rule(*character);
+        if (decided.accepted() && character->nickKey != key && !character->nickKey.empty()) {
+          bool taken = false;
+          if (!db_.run("SELECT 1 FROM characters WHERE nick_key = ?", {character->nickKey},
+                       [&](const Database::Row&) { taken = true; })) {
+            return false;
+          }
+          if (taken) {
+            decided = CharacterRules::kNameTaken;
+          }
+        }
+        if (!decided.accepted()) {
+          verdict = decided;
+          return false;
+        }
+        verdict = decided;
+        return saveCharacter(std::move(*character));
+      },
+      true);
   return keptOrNothing(verdict, kept);
 }
 
@@ -206,7 +262,7 @@ std::optional<Verdict> SqliteStore::addItem(std::int64_t account, const std::str
     }
     if (!db_.run("INSERT INTO items (account_id, equip, fields) VALUES (?, '0', ?)",
                  {account, fields}) ||
-        !saveCharacter(*character)) {
+        !saveCharacter(std::move(*character))) {
       return false;
     }
     verdict = decided;
@@ -217,31 +273,29 @@ std::optional<Verdict> SqliteStore::addItem(std::int64_t account, const std::str
 
 std::optional<Verdict> SqliteStore::changeItem(std::int64_t id, const ItemRule& rule) {
   std::optional<Verdict> verdict;
-  bool kept = transact([&] {
-    std::optional<StoredItem> item;
-    if (!db_.run("SELECT account_id, equip, json_extract(fields, '$.itemId') FROM items "
-                 "WHERE id = ?",
-                 {id}, [&](const Database::Row& row) {
-                   item = StoredItem{id, row.integer(0), row.text(1), row.text(2), {}};
-                 })) {
-      return false;
-    }
-    ItemRules::Change change = rule(item);
-    if (!change.verdict.accepted()) {
-      verdict = change.verdict;
-      return false;
-    }
-    bool done = change.act == ItemRules::Change::Act::remove
-                    ? db_.run("DELETE FROM items WHERE id = ?", {id})
-                : change.act == ItemRules::Change::Act::wear
-                    ? db_.run("UPDATE items SET equip = ? WHERE id = ?", {change.equip, id})
-                    : true;
-    if (!done) {
-      return false;
-    }
-    verdict = change.verdict;
-    return true;
-  });
+  bool kept = transact(
+      [&] {
+        std::optional<StoredItem> item;
+        if (!db_.run("SELECT account_id, equip, json_extract(fields, '$.itemId') FROM items "
+                     "WHERE id = ?",
+                     {id}, [&](const Database::Row& row) {
+                       item = StoredItem{id, row.integer(0), row.text(1), row.text(2), {}};
+                     })) {
+          return false;
+        }
+        ItemRules::Change change = rule(item);
+        if (!change.verdict.accepted()) {
+          verdict = change.verdict;
+          return false;
+        }
+        verdict = change.verdict;
+        return change.act == ItemRules::Change::Act::remove
+                   ? db_.run("DELETE FROM items WHERE id = ?", {id})
+               : change.act == ItemRules::Change::Act::wear
+                   ? db_.run("UPDATE items SET equip = ? WHERE id = ?", {change.equip, id})
+                   : true;
+      },
+      true);
   return keptOrNothing(verdict, kept);
 }
 
@@ -272,14 +326,16 @@ std::optional<std::vector<RankingRules::Entry>> SqliteStore::ranking(
   return ok ? std::optional(std::move(list)) : std::nullopt;
 }
 
-bool SqliteStore::transact(const std::function<bool()>& work) {
+bool SqliteStore::transact(const std::function<bool()>& work, bool lastWriteOnly) {
   bool keep = false;
   bool committed = false;
   try {
-    committed = db_.transaction([&] {
-      keep = work();
-      return keep;
-    });
+    committed = db_.transaction(
+        [&] {
+          keep = work();
+          return keep;
+        },
+        lastWriteOnly);
   } catch (...) {
     forgetCached();
     throw;
@@ -346,26 +402,40 @@ std::optional<Character> SqliteStore::readCharacter(std::int64_t account) {
   return ok ? character : std::nullopt;
 }
 
-bool SqliteStore::saveCharacter(const Character& c) {
-  const std::string attributes = attributesText(c.attributes);
-  bool saved = db_.run(
-      "UPDATE characters SET nick_name = ?, level_name = ?, tz = ?, register_finish = ?, "
-      "level = ?, absorb_exp = ?, has_exp = ?, allow_point = ?, ad_count = ?, ad_times = ?, "
-      "ad_day = ?, random_min = ?, attributes = ?, last_seen = ?, create_time = ?, "
-      "update_time = ?, login_date = ?, nick_key = ?, loot_tokens = ?, loot_at = ? "
-      "WHERE account_id = ?",
-      {orNull(c.nickName), c.levelName,  c.tz,
-       c.registerFinish,   c.level,      c.absorbExp,
-       c.hasExp,           c.allowPoint, c.adCount,
-       c.adTimes,          c.adDay,      c.randomMin,
-       attributes,         c.lastSeen,   c.createTime,
-       c.updateTime,       c.loginDate,  orNull(c.nickKey),
-       c.loot.tokens,      c.loot.at,    c.userId});
-  if (saved) {
+bool SqliteStore::saveCharacter(Character c) {
+  // Only the columns whose values differ from the copy in memory, which is what the database
+  // holds: a tick changes three of twenty, and the rest would cost the commit thread their
+  // binding and the attributes their text. Without a copy, every column.
+  constexpr std::size_t kColumns = std::size(kCharacterColumns);
+  std::bitset<kColumns> changed;
+  {
     std::lock_guard lock(cacheMutex_);
-    characters_.insert_or_assign(c.userId, c);
+    auto known = characters_.find(c.userId);
+    for (std::size_t i = 0; i < kColumns; ++i) {
+      changed[i] = known == characters_.end() || !kCharacterColumns[i].same(known->second, c);
+    }
   }
-  return saved;
+  if (changed.any()) {
+    std::string sql = "UPDATE characters SET ";
+    std::vector<Database::Value> values;
+    values.reserve(changed.count() + 1);
+    for (std::size_t i = 0; i < kColumns; ++i) {
+      if (changed[i]) {
+        sql += values.empty() ? "" : ", ";
+        sql += kCharacterColumns[i].name;
+        sql += " = ?";
+        values.push_back(kCharacterColumns[i].value(c));
+      }
+    }
+    sql += " WHERE account_id = ?";
+    values.emplace_back(c.userId);
+    if (!db_.run(sql, values)) {
+      return false;
+    }
+  }
+  std::lock_guard lock(cacheMutex_);
+  characters_.insert_or_assign(c.userId, std::move(c));
+  return true;
 }
 
 void SqliteStore::forgetCached() {

@@ -41,14 +41,16 @@ class SqliteStore : public GameStore {
 
  private:
   // Runs work in one transaction, kept when work returns true; whether it was kept. The copies
-  // in memory are dropped when work threw or its changes could not be kept.
-  bool transact(const std::function<bool()>& work);
+  // in memory are dropped when work threw or its changes could not be kept. lastWriteOnly as
+  // for Database::transaction.
+  bool transact(const std::function<bool()>& work, bool lastWriteOnly = false);
   // A rule's verdict, set by a step's work: nothing when it accepted and was not kept.
   static std::optional<Verdict> keptOrNothing(std::optional<Verdict> verdict, bool kept);
   // Inside a transaction: the character, from memory when it has been read before.
   std::optional<Character> loadCharacter(std::int64_t account);
   std::optional<Character> readCharacter(std::int64_t account);
-  bool saveCharacter(const Character& character);
+  // Stores the character and keeps it in memory.
+  bool saveCharacter(Character character);
   // Drops the in-memory copies, which may then be ahead of what the database kept.
   void forgetCached();
 
