@@ -103,7 +103,11 @@ std::optional<std::string> Files::readText(const std::filesystem::path& file) {
 bool Files::writeAtomically(const std::filesystem::path& file, std::string_view content) {
   const std::filesystem::path folder =
       file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  const std::string pattern = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+  std::string leaf = ".";
+  leaf += file.filename().string();
+  leaf += ".tmp-XXXXXX";
+  const std::string pattern = (folder / leaf).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
