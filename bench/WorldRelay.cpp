@@ -35,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -79,7 +80,9 @@ struct Scenario {
   int framesPerWrite = 1;
 };
 
-// The ceiling: reads frames and writes each to every other connection, nothing else.
+// The ceiling: reads frames and writes each to every other connection, nothing else. Each
+// connection's frames are copied one after another and go out in one write after the read that
+// brought them, or after the write under way.
 class Broadcast {
  public:
   Broadcast() : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
@@ -100,8 +103,8 @@ class Broadcast {
     Broadcast& owner;
     std::vector<char> buffer = std::vector<char>(65536);
     std::size_t filled = 0;
-    std::deque<std::shared_ptr<const std::string>> waiting;
-    std::vector<std::shared_ptr<const std::string>> inFlight;
+    std::string waiting;
+    std::string inFlight;
     bool writing = false;
 
     void read() {
@@ -122,11 +125,11 @@ class Broadcast {
         if (frame.status != WorldFraming::Frame::Status::Complete) {
           break;
         }
-        auto shared = std::make_shared<const std::string>(buffer.data() + used, frame.size);
+        const std::string_view bytes(buffer.data() + used, frame.size);
         used += frame.size;
         for (const auto& peer : owner.peers_) {
           if (peer.get() != this) {
-            peer->queue(shared);
+            peer->queue(bytes);
           }
         }
       }
@@ -135,25 +138,21 @@ class Broadcast {
       filled -= used;
       read();
     }
-    void queue(const std::shared_ptr<const std::string>& frame) {
-      waiting.push_back(frame);
+    void queue(std::string_view frame) {
+      waiting += frame;
       if (!writing) {
-        write();
+        writing = true;
+        asio::post(socket.get_executor(), [self = shared_from_this()] { self->write(); });
       }
     }
     void write() {
-      writing = true;
-      inFlight.assign(waiting.begin(), waiting.end());
+      inFlight.swap(waiting);
       waiting.clear();
-      std::vector<asio::const_buffer> buffers;
-      for (const auto& frame : inFlight) {
-        buffers.emplace_back(frame->data(), frame->size());
-      }
-      asio::async_write(socket, buffers,
+      asio::async_write(socket, asio::buffer(inFlight),
                         [self = shared_from_this()](boost::system::error_code error, std::size_t) {
-                          self->inFlight.clear();
                           self->writing = false;
                           if (!error && !self->waiting.empty()) {
+                            self->writing = true;
                             self->write();
                           }
                         });
