@@ -273,19 +273,22 @@ class Session : public std::enable_shared_from_this<Session> {
       close();
       return;
     }
-    std::lock_guard lock(queueMutex_);
-    queuedBytes_ -= written;
-    // The first run of frames keeps its room for the next.
-    if (!inFlight_.empty() && inFlight_.front().bytes.capacity() > spare_.capacity()) {
-      spare_ = std::move(inFlight_.front().bytes);
-      spare_.clear();
+    {
+      std::lock_guard lock(queueMutex_);
+      queuedBytes_ -= written;
+      // The first run of frames keeps its room for the next.
+      if (!inFlight_.empty() && inFlight_.front().bytes.capacity() > spare_.capacity()) {
+        spare_ = std::move(inFlight_.front().bytes);
+        spare_.clear();
+      }
+      inFlight_.clear();
+      if (waiting_.empty() || closing_) {
+        writing_ = false;
+        return;
+      }
     }
-    inFlight_.clear();
-    if (waiting_.empty() || closing_) {
-      writing_ = false;
-      return;
-    }
-    asio::post(strand_, [self = shared_from_this()] { self->write(); });
+    // What came during the write goes at once, not after every handler queued meanwhile.
+    write();
   }
 
   // On the strand: closes the socket once and announces the departure.
