@@ -276,8 +276,9 @@ class Session : public std::enable_shared_from_this<Session> {
     {
       std::lock_guard lock(queueMutex_);
       queuedBytes_ -= written;
-      // The first run of frames keeps its room for the next.
-      if (!inFlight_.empty() && inFlight_.front().bytes.capacity() > spare_.capacity()) {
+      // The first run of frames keeps its room for the next, unless a burst made it large.
+      if (!inFlight_.empty() && inFlight_.front().bytes.capacity() > spare_.capacity() &&
+          inFlight_.front().bytes.capacity() <= kSpareRoom) {
         spare_ = std::move(inFlight_.front().bytes);
         spare_.clear();
       }
@@ -411,6 +412,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool closing_ = false;
   bool closed_ = false;
   // Room for the next run of frames, kept from the last write.
+  static constexpr std::size_t kSpareRoom = 64 * 1024;
   std::string spare_;
   // The parts of the write under way; its buffers are on the strand only.
   std::vector<Part> inFlight_;
