@@ -575,11 +575,43 @@ struct Flood {
     return socket;
   }
 
+  // A connection that presents its token, its name, and enters the realm in one write.
+  tcp::socket& enter(unsigned short port, const std::string& name, int receiveBuffer = 0) {
+    tcp::socket& socket = open(port, receiveBuffer);
+    asio::write(socket, asio::buffer(tokenFrame(name) +
+                                     worldFrame(msgTypEnum::login, mapEnum::灵界, name)));
+    return socket;
+  }
+
+  // Reads until a presence list comes: from then on the server knows the connection's token,
+  // and what it writes is no longer held for the answer (where more than a few frames would
+  // close it).
+  static void awaitList(tcp::socket& socket) {
+    std::string bytes;
+    std::vector<char> chunk(65536);
+    for (;;) {
+      const WorldFraming::Frame frame = WorldFraming::Next(bytes, 1 << 30);
+      if (frame.status == WorldFraming::Frame::Status::Complete) {
+        if (isType(frame.message, msgTypEnum::login)) {
+          return;
+        }
+        bytes.erase(0, frame.size);
+        continue;
+      }
+      boost::system::error_code error;
+      const std::size_t count = socket.read_some(asio::buffer(chunk), error);
+      if (frame.status != WorldFraming::Frame::Status::Incomplete || error) {
+        return;
+      }
+      bytes.append(chunk.data(), count);
+    }
+  }
+
   // One connection that enters the realm as name, then writes batch, which holds frames
   // frames, again and again as fast as the server takes it until the flood stops.
   void write(unsigned short port, const std::string& name, int frames, std::string batch) {
-    tcp::socket& socket = open(port);
-    asio::write(socket, asio::buffer(worldFrame(msgTypEnum::login, mapEnum::灵界, name)));
+    tcp::socket& socket = enter(port, name);
+    awaitList(socket);
     writers.emplace_back([this, &socket, frames, batch = std::move(batch)] {
       while (running) {
         boost::system::error_code error;
@@ -658,9 +690,7 @@ Beside enteringFlood(Flood& flood, bool hostile, int readers) {
 Beside stalledReaders(Flood& flood, int connections) {
   return {[&flood, connections](unsigned short port) {
             for (int i = 0; i < connections; ++i) {
-              tcp::socket& socket = flood.open(port, 4096);
-              asio::write(socket, asio::buffer(worldFrame(msgTypEnum::login, mapEnum::灵界,
-                                                          "f" + std::to_string(i))));
+              flood.enter(port, std::string("f").append(std::to_string(i)), 4096);
             }
             flood.begin();
           },
@@ -674,6 +704,9 @@ Beside eightKiBFrames(Flood& flood, int connections) {
   return {
       [&flood, connections](unsigned short port) {
         flood.addReaders(port, 1, {}, flood.tally);
+        for (int i = 0; i < connections; ++i) {
+          flood.enter(port, "f" + std::to_string(i));
+        }
         for (int i = 0; i < connections; ++i) {
           const std::string name = "f" + std::to_string(i);
           std::string bytes = worldFrame(msgTypEnum::login, mapEnum::灵界, name);
@@ -690,7 +723,9 @@ Beside eightKiBFrames(Flood& flood, int connections) {
           if (bytes.size() != 8192) {
             std::fprintf(stderr, "8 KiB flood: %zu bytes\n", bytes.size());
           }
-          asio::write(flood.open(port), asio::buffer(bytes));
+          tcp::socket& socket = *flood.sockets[static_cast<std::size_t>(i)];
+          Flood::awaitList(socket);
+          asio::write(socket, asio::buffer(bytes));
         }
         flood.begin();
       },
@@ -728,6 +763,9 @@ int runFloods(const Options& options, const std::string& only) {
   const auto onServer = [&](const Beside& beside) {
     WorldSettings settings;
     settings.port = 0;
+    settings.identify = [](const std::string& token, std::function<void(std::string)> answer) {
+      answer(token);
+    };
     WorldServer server(settings);
     std::string error;
     if (!server.start(error)) {
