@@ -1,8 +1,8 @@
 // Relay benchmark for the world server: N clients in the spirit realm each send movements at a
 // fixed rate, and every other client receives each one. Measures deliveries per second and the
-// latency from send to receipt, for the real server on one thread and, as the ceiling, a
-// minimal Boost.Asio broadcast of the same frames. Not a test: run it by hand and read the
-// figures.
+// latency from send to receipt, for the real server on --threads threads (one unless told) and,
+// as the ceiling, a minimal Boost.Asio broadcast of the same frames on one. Not a test: run it
+// by hand and read the figures.
 //
 // With --redis, the same players on one node are measured against them split over two nodes of
 // a cluster that share that Redis: a move then crosses Redis to reach half of its receivers.
