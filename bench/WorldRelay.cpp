@@ -1,8 +1,8 @@
 // Relay benchmark for the world server: N clients in the spirit realm each send movements at a
 // fixed rate, and every other client receives each one. Measures deliveries per second and the
-// latency from send to receipt, for the real server on one thread and, as the ceiling, a
-// minimal Boost.Asio broadcast of the same frames. Not a test: run it by hand and read the
-// figures.
+// latency from send to receipt, for the real server on --threads threads (one unless told) and,
+// as the ceiling, a minimal Boost.Asio broadcast of the same frames on one. Not a test: run it
+// by hand and read the figures.
 //
 // With --redis, the same players on one node are measured against them split over two nodes of
 // a cluster that share that Redis: a move then crosses Redis to reach half of its receivers.
@@ -13,7 +13,13 @@
 // writing 8 KiB of frames at once), each on a fresh server, with the process's CPU use and
 // what the flood achieved.
 //
+// Each scenario is measured twice: every client writing one frame per write, and every client
+// writing several frames per write, as a TCP stream may deliver them (its token with its
+// entering, and --frames-per-write movements at once, each stamped when written, as often as
+// keeps the same rate). The server and the ceiling alternate run by run.
+//
 //   lingqi-world-relay [--seconds S] [--warmup S] [--runs N] [--client-threads N]
+//                      [--threads N] [--frames-per-write K]
 //                      [--players N --rate R] [--redis redis://HOST:PORT]
 //                      [--flood all|movements|movements-4k|movements-60k|enterings|stalled|8k]
 
@@ -29,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,7 +58,11 @@ struct Options {
   double warmup = 1;
   int runs = 3;
   int clientThreads = 4;
-  // A single scenario instead of the two standard ones, when players is set.
+  // The world server's I/O threads.
+  int threads = 1;
+  // Movements per write in the batched mode; 1 measures only one frame per write.
+  int framesPerWrite = 4;
+  // A single scenario instead of the standard ones, when players is set.
   int players = 0;
   double rate = 1;
   // A flood mode, or "all", instead of the relay scenarios.
@@ -64,9 +75,14 @@ struct Options {
 struct Scenario {
   int players;
   double rate;  // movements per player per second
+  // Movements each client writes at once, every framesPerWrite periods; above 1 the token and
+  // the entering go in one write too.
+  int framesPerWrite = 1;
 };
 
-// The ceiling: reads frames and writes each to every other connection, nothing else.
+// The ceiling: reads frames and writes each to every other connection, nothing else. Each
+// connection's frames are copied one after another and go out in one write after the read that
+// brought them, or after the write under way.
 class Broadcast {
  public:
   Broadcast() : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
@@ -87,8 +103,8 @@ class Broadcast {
     Broadcast& owner;
     std::vector<char> buffer = std::vector<char>(65536);
     std::size_t filled = 0;
-    std::deque<std::shared_ptr<const std::string>> waiting;
-    std::vector<std::shared_ptr<const std::string>> inFlight;
+    std::string waiting;
+    std::string inFlight;
     bool writing = false;
 
     void read() {
@@ -109,11 +125,11 @@ class Broadcast {
         if (frame.status != WorldFraming::Frame::Status::Complete) {
           break;
         }
-        auto shared = std::make_shared<const std::string>(buffer.data() + used, frame.size);
+        const std::string_view bytes(buffer.data() + used, frame.size);
         used += frame.size;
         for (const auto& peer : owner.peers_) {
           if (peer.get() != this) {
-            peer->queue(shared);
+            peer->queue(bytes);
           }
         }
       }
@@ -122,25 +138,21 @@ class Broadcast {
       filled -= used;
       read();
     }
-    void queue(const std::shared_ptr<const std::string>& frame) {
-      waiting.push_back(frame);
+    void queue(std::string_view frame) {
+      waiting += frame;
       if (!writing) {
-        write();
+        writing = true;
+        asio::post(socket.get_executor(), [self = shared_from_this()] { self->write(); });
       }
     }
     void write() {
-      writing = true;
-      inFlight.assign(waiting.begin(), waiting.end());
+      inFlight.swap(waiting);
       waiting.clear();
-      std::vector<asio::const_buffer> buffers;
-      for (const auto& frame : inFlight) {
-        buffers.emplace_back(frame->data(), frame->size());
-      }
-      asio::async_write(socket, buffers,
+      asio::async_write(socket, asio::buffer(inFlight),
                         [self = shared_from_this()](boost::system::error_code error, std::size_t) {
-                          self->inFlight.clear();
                           self->writing = false;
                           if (!error && !self->waiting.empty()) {
+                            self->writing = true;
                             self->write();
                           }
                         });
@@ -186,11 +198,12 @@ struct Tally {
 class Player : public std::enable_shared_from_this<Player> {
  public:
   Player(asio::io_context& io, std::string id, Clock::duration period, Tally& tally,
-         Clock::duration readPause = {})
+         Clock::duration readPause = {}, int framesPerWrite = 1)
       : socket_(asio::make_strand(io)),
         timer_(socket_.get_executor()),
         id_(std::move(id)),
         period_(period),
+        framesPerWrite_(framesPerWrite),
         readPause_(readPause),
         tally_(tally) {}
 
@@ -201,8 +214,14 @@ class Player : public std::enable_shared_from_this<Player> {
   void enter() {
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
       // The simulated player's token is its nickname (see the server's settings below).
-      self->send(tokenFrame(self->id_));
-      self->send(worldFrame(msgTypEnum::login, mapEnum::灵界, self->id_));
+      const std::string token = tokenFrame(self->id_);
+      const std::string entering = worldFrame(msgTypEnum::login, mapEnum::灵界, self->id_);
+      if (self->framesPerWrite_ > 1) {
+        self->send(token + entering);
+      } else {
+        self->send(token);
+        self->send(entering);
+      }
       self->read();
     });
   }
@@ -232,9 +251,13 @@ class Player : public std::enable_shared_from_this<Player> {
       if (error || self->stopped_) {
         return;
       }
-      self->send(worldFrame(msgTypEnum::move, mapEnum::灵界,
-                            self->id_ + ",1.5,-2,0.25,3," + std::to_string(monotonicNs())));
-      self->next_ += self->period_;
+      std::string frames;
+      for (int i = 0; i < self->framesPerWrite_; ++i) {
+        frames += worldFrame(msgTypEnum::move, mapEnum::灵界,
+                             self->id_ + ",1.5,-2,0.25,3," + std::to_string(monotonicNs()));
+      }
+      self->send(std::move(frames));
+      self->next_ += self->period_ * self->framesPerWrite_;
       self->tick();
     });
   }
@@ -340,6 +363,7 @@ class Player : public std::enable_shared_from_this<Player> {
   asio::steady_timer timer_;
   std::string id_;
   Clock::duration period_;
+  const int framesPerWrite_;
   Clock::duration readPause_;
   Clock::time_point next_;
   Tally& tally_;
@@ -355,7 +379,8 @@ class Player : public std::enable_shared_from_this<Player> {
 struct Result {
   double deliveriesPerSecond = 0;
   double p50 = 0, p90 = 0, p99 = 0, max = 0;
-  double cpu = 0;  // the process's CPU time over the measurement, in cores
+  double cpu = 0;     // the process's CPU time over the measurement, in cores
+  double cutOff = 0;  // players whose connection the server closed
 };
 
 double processCpuSeconds() {
@@ -396,8 +421,9 @@ Result measure(const std::vector<unsigned short>& ports, const std::function<int
       std::chrono::duration<double>(1.0 / scenario.rate));
   std::vector<std::shared_ptr<Player>> players;
   for (int i = 0; i < scenario.players; ++i) {
-    players.push_back(
-        std::make_shared<Player>(*loops[i % loops.size()], "p" + std::to_string(i), period, tally));
+    players.push_back(std::make_shared<Player>(*loops[i % loops.size()], "p" + std::to_string(i),
+                                               period, tally, Clock::duration{},
+                                               scenario.framesPerWrite));
     players.back()->connect(ports[static_cast<std::size_t>(i) % ports.size()]);
   }
   // The broadcast relays each entering only to the connections it has accepted by then.
@@ -421,8 +447,8 @@ Result measure(const std::vector<unsigned short>& ports, const std::function<int
   }
   const Clock::time_point start = Clock::now() + std::chrono::milliseconds(100);
   for (int i = 0; i < scenario.players; ++i) {
-    // Spread the players' moves evenly over one period.
-    players[i]->startMoving(start + period * i / scenario.players);
+    // Spread the players' writes evenly over the time between two of one player's.
+    players[i]->startMoving(start + period * scenario.framesPerWrite * i / scenario.players);
   }
   std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(options.warmup)));
@@ -451,6 +477,7 @@ Result measure(const std::vector<unsigned short>& ports, const std::function<int
   result.p99 = percentile(tally.latenciesMs, 0.99);
   result.max = tally.latenciesMs.empty() ? 0 : tally.latenciesMs.back();
   result.cpu = cpu;
+  result.cutOff = tally.cutOff.load();
   return result;
 }
 
@@ -472,7 +499,8 @@ Result medianOf(const std::vector<Result>& runs) {
           pick(&Result::p90),
           pick(&Result::p99),
           pick(&Result::max),
-          pick(&Result::cpu)};
+          pick(&Result::cpu),
+          pick(&Result::cutOff)};
 }
 
 // A slow reader pauses this long after each read of at most 64 KiB: some 30 MB/s at most.
@@ -547,11 +575,43 @@ struct Flood {
     return socket;
   }
 
+  // A connection that presents its token, its name, and enters the realm in one write.
+  tcp::socket& enter(unsigned short port, const std::string& name, int receiveBuffer = 0) {
+    tcp::socket& socket = open(port, receiveBuffer);
+    asio::write(socket, asio::buffer(tokenFrame(name) +
+                                     worldFrame(msgTypEnum::login, mapEnum::灵界, name)));
+    return socket;
+  }
+
+  // Reads until a presence list comes: from then on the server knows the connection's token,
+  // and what it writes is no longer held for the answer (where more than a few frames would
+  // close it).
+  static void awaitList(tcp::socket& socket) {
+    std::string bytes;
+    std::vector<char> chunk(65536);
+    for (;;) {
+      const WorldFraming::Frame frame = WorldFraming::Next(bytes, 1 << 30);
+      if (frame.status == WorldFraming::Frame::Status::Complete) {
+        if (isType(frame.message, msgTypEnum::login)) {
+          return;
+        }
+        bytes.erase(0, frame.size);
+        continue;
+      }
+      boost::system::error_code error;
+      const std::size_t count = socket.read_some(asio::buffer(chunk), error);
+      if (frame.status != WorldFraming::Frame::Status::Incomplete || error) {
+        return;
+      }
+      bytes.append(chunk.data(), count);
+    }
+  }
+
   // One connection that enters the realm as name, then writes batch, which holds frames
   // frames, again and again as fast as the server takes it until the flood stops.
   void write(unsigned short port, const std::string& name, int frames, std::string batch) {
-    tcp::socket& socket = open(port);
-    asio::write(socket, asio::buffer(worldFrame(msgTypEnum::login, mapEnum::灵界, name)));
+    tcp::socket& socket = enter(port, name);
+    awaitList(socket);
     writers.emplace_back([this, &socket, frames, batch = std::move(batch)] {
       while (running) {
         boost::system::error_code error;
@@ -630,9 +690,7 @@ Beside enteringFlood(Flood& flood, bool hostile, int readers) {
 Beside stalledReaders(Flood& flood, int connections) {
   return {[&flood, connections](unsigned short port) {
             for (int i = 0; i < connections; ++i) {
-              tcp::socket& socket = flood.open(port, 4096);
-              asio::write(socket, asio::buffer(worldFrame(msgTypEnum::login, mapEnum::灵界,
-                                                          "f" + std::to_string(i))));
+              flood.enter(port, std::string("f").append(std::to_string(i)), 4096);
             }
             flood.begin();
           },
@@ -646,6 +704,9 @@ Beside eightKiBFrames(Flood& flood, int connections) {
   return {
       [&flood, connections](unsigned short port) {
         flood.addReaders(port, 1, {}, flood.tally);
+        for (int i = 0; i < connections; ++i) {
+          flood.enter(port, "f" + std::to_string(i));
+        }
         for (int i = 0; i < connections; ++i) {
           const std::string name = "f" + std::to_string(i);
           std::string bytes = worldFrame(msgTypEnum::login, mapEnum::灵界, name);
@@ -662,7 +723,9 @@ Beside eightKiBFrames(Flood& flood, int connections) {
           if (bytes.size() != 8192) {
             std::fprintf(stderr, "8 KiB flood: %zu bytes\n", bytes.size());
           }
-          asio::write(flood.open(port), asio::buffer(bytes));
+          tcp::socket& socket = *flood.sockets[static_cast<std::size_t>(i)];
+          Flood::awaitList(socket);
+          asio::write(socket, asio::buffer(bytes));
         }
         flood.begin();
       },
@@ -700,6 +763,9 @@ int runFloods(const Options& options, const std::string& only) {
   const auto onServer = [&](const Beside& beside) {
     WorldSettings settings;
     settings.port = 0;
+    settings.identify = [](const std::string& token, std::function<void(std::string)> answer) {
+      answer(token);
+    };
     WorldServer server(settings);
     std::string error;
     if (!server.start(error)) {
@@ -789,6 +855,10 @@ int main(int argc, char** argv) {
       options.players = static_cast<int>(value);
     } else if (flag == "--rate") {
       options.rate = value;
+    } else if (flag == "--threads") {
+      options.threads = std::max(1, static_cast<int>(value));
+    } else if (flag == "--frames-per-write") {
+      options.framesPerWrite = std::max(1, static_cast<int>(value));
     } else if (flag == "--client-threads") {
       options.clientThreads = std::max(1, static_cast<int>(value));
     } else {
@@ -802,12 +872,12 @@ int main(int argc, char** argv) {
     return runFloods(options, options.flood);
   }
 
-  std::vector<Scenario> scenarios = {{100, 10}, {1000, 1}};
+  std::vector<Scenario> scenarios = {{100, 10}, {200, 10}, {500, 2}, {1000, 1}};
   if (options.players > 1) {
     scenarios = {{options.players, options.rate}};
   }
-  // The real server on nodes nodes (on the Redis of --redis when more than one), one thread
-  // each. A thousand accounts would take longer to register than the run lasts: each token
+  // The real server on nodes nodes (on the Redis of --redis when more than one), --threads
+  // threads each. A thousand accounts would take longer to register than the run lasts: each token
   // names its own player, answered at once.
   const auto onNodes = [&options](int nodes, const Scenario& scenario) {
     std::vector<std::unique_ptr<WorldServer>> servers;
@@ -815,7 +885,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < nodes; ++i) {
       WorldSettings settings;
       settings.port = 0;
-      settings.threads = 1;
+      settings.threads = options.threads;
       settings.node = "relay-" + std::to_string(i + 1);
       if (nodes > 1) {
         settings.redis = options.redis;
@@ -837,33 +907,50 @@ int main(int argc, char** argv) {
   const bool clustered = !options.redis.empty();
   const char* firstLabel = clustered ? "one node" : "world";
   const char* secondLabel = clustered ? "two nodes" : "ceiling";
-  std::printf("%-22s %-10s %14s %14s %8s %8s %8s %8s\n", "scenario", "server", "expected/s",
-              "delivered/s", "p50 ms", "p90 ms", "p99 ms", "max ms");
-  for (const Scenario& scenario : scenarios) {
-    std::vector<Result> first;
-    std::vector<Result> second;
+  std::printf("server threads %d\n", options.threads);
+  std::printf("%-22s %-7s %-10s %14s %14s %8s %8s %8s %8s %6s %7s\n", "scenario", "frames",
+              "server", "expected/s", "delivered/s", "p50 ms", "p90 ms", "p99 ms", "max ms", "cpu",
+              "cut off");
+  std::vector<int> batching = {1};
+  if (options.framesPerWrite > 1) {
+    batching.push_back(options.framesPerWrite);
+  }
+  for (const Scenario& players : scenarios) {
+    std::vector<std::vector<Result>> first(batching.size());
+    std::vector<std::vector<Result>> second(batching.size());
     for (int run = 0; run < options.runs; ++run) {
-      first.push_back(onNodes(1, scenario));
-      if (clustered) {
-        second.push_back(onNodes(2, scenario));
-      } else {
-        Broadcast broadcast;
-        second.push_back(measure(
-            {broadcast.port()}, [&] { return broadcast.peers(); }, scenario, options));
+      for (std::size_t b = 0; b < batching.size(); ++b) {
+        Scenario scenario = players;
+        scenario.framesPerWrite = batching[b];
+        first[b].push_back(onNodes(1, scenario));
+        if (clustered) {
+          second[b].push_back(onNodes(2, scenario));
+        } else {
+          Broadcast broadcast;
+          second[b].push_back(measure(
+              {broadcast.port()}, [&] { return broadcast.peers(); }, scenario, options));
+        }
       }
     }
-    const double expected = scenario.players * scenario.rate * (scenario.players - 1);
-    const std::string name = std::to_string(scenario.players) + " players at " +
-                             std::to_string(static_cast<int>(scenario.rate)) + "/s";
-    const Result a = medianOf(first);
-    const Result b = medianOf(second);
-    for (const auto& [label, r] : {std::pair{firstLabel, a}, std::pair{secondLabel, b}}) {
-      std::printf("%-22s %-10s %14.0f %14.0f %8.2f %8.2f %8.2f %8.2f\n", name.c_str(), label,
-                  expected, r.deliveriesPerSecond, r.p50, r.p90, r.p99, r.max);
+    const double expected = players.players * players.rate * (players.players - 1);
+    const std::string name = std::to_string(players.players) + " players at " +
+                             std::to_string(static_cast<int>(players.rate)) + "/s";
+    for (std::size_t b = 0; b < batching.size(); ++b) {
+      const std::string frames = std::to_string(batching[b]) + "/write";
+      const Result a = medianOf(first[b]);
+      const Result c = medianOf(second[b]);
+      for (const auto& [label, r] : {std::pair{firstLabel, a}, std::pair{secondLabel, c}}) {
+        std::printf("%-22s %-7s %-10s %14.0f %14.0f %8.2f %8.2f %8.2f %8.2f %6.2f %7.0f\n",
+                    name.c_str(), frames.c_str(), label, expected, r.deliveriesPerSecond, r.p50,
+                    r.p90, r.p99, r.max, r.cpu, r.cutOff);
+      }
+      std::printf(
+          "%-22s %-7s %s/%s deliveries %.2f (%.1f%% of expected), p99 %.2f ms vs %.2f ms "
+          "(%.2fx), medians of %d runs\n",
+          name.c_str(), frames.c_str(), firstLabel, secondLabel,
+          a.deliveriesPerSecond / c.deliveriesPerSecond, 100 * a.deliveriesPerSecond / expected,
+          a.p99, c.p99, a.p99 / c.p99, options.runs);
     }
-    std::printf("%-22s %s/%s deliveries %.2f, p99 %.2f ms vs %.2f ms (medians of %d runs)\n",
-                name.c_str(), firstLabel, secondLabel,
-                a.deliveriesPerSecond / b.deliveriesPerSecond, a.p99, b.p99, options.runs);
   }
   return 0;
 }

@@ -126,7 +126,8 @@ void WorldRoom::farewell(std::optional<Connection> but, const std::string& nickN
   if (before != mapName(mapEnum::灵界) || map == mapName(mapEnum::灵界)) {
     return;
   }
-  Outgoing notice{inRealmBut(but), frameOf(msgTypEnum::update, mapName(mapEnum::灵界), nickName)};
+  Outgoing notice{inRealmBut(but), frameOf(msgTypEnum::update, mapName(mapEnum::灵界), nickName),
+                  false, true};
   if (!notice.to.empty()) {
     out.push_back(std::move(notice));
   }
@@ -175,7 +176,8 @@ std::vector<WorldRoom::Outgoing> WorldRoom::depart(Connection id) {
   }
   Player& player = found->second;
   spdlog::info("connection {}: {} left {}", id, player.nickName, player.map);
-  Outgoing notice{everyoneBut(id), frameOf(msgTypEnum::update, player.map, player.nickName)};
+  Outgoing notice{everyoneBut(id), frameOf(msgTypEnum::update, player.map, player.nickName), false,
+                  true};
   if (peers_ != nullptr) {
     peers_->left(player.nickName, player.map);
   }
@@ -212,7 +214,8 @@ std::vector<WorldRoom::Outgoing> WorldRoom::remoteLeft(const std::string& nickNa
   if (found == remote_.end()) {
     return {};
   }
-  Outgoing notice{everyoneBut(std::nullopt), frameOf(msgTypEnum::update, found->second, nickName)};
+  Outgoing notice{everyoneBut(std::nullopt), frameOf(msgTypEnum::update, found->second, nickName),
+                  false, true};
   remote_.erase(found);
   if (notice.to.empty()) {
     return {};

@@ -31,11 +31,13 @@ class WorldRoom {
 
   // One frame for a set of connections, encoded once; or, with presence set and nothing else,
   // news that the presence list has changed, for the caller to send the newest list to every
-  // connection when it sees fit (a burst of enterings needs only the last).
+  // connection when it sees fit (a burst of enterings needs only the last). departure marks a
+  // player's leave of a world, which no list made before it may follow.
   struct Outgoing {
     std::vector<Connection> to;
     std::shared_ptr<const std::string> frame;
     bool presence = false;
+    bool departure = false;
   };
 
   void connect(Connection id);

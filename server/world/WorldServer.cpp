@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -128,40 +127,54 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  // Any thread: queues the frame, or closes the connection when its queue is full.
-  void queue(const std::shared_ptr<const std::string>& frame, bool presence) {
+  // What a queued frame is to the order of the queue.
+  enum class Kind { Frame, Departure, PresenceList };
+
+  // Any thread: queues the frame, or closes the connection when its queue is full; false when
+  // the frame was dropped.
+  bool queue(const std::shared_ptr<const std::string>& frame, Kind kind) {
     std::lock_guard lock(queueMutex_);
     if (closing_) {
       hub_.metrics.droppedQueueFull.add();
-      return;
+      return false;
     }
-    // A newer presence list replaces one that still waits: the list is the whole state, made
-    // when it was sent, so it goes to the end, after whatever came since the old one. A reader
-    // that lags holds one list, however many were sent.
-    if (presence && waitingList_) {
-      std::shared_ptr<const std::string>& old = waiting_[*waitingList_];
-      queuedBytes_ -= old->size();
-      old = nullptr;
-      waitingList_.reset();
-    }
-    if (queuedBytes_ + frame->size() > hub_.settings.sendQueueLimit) {
+    // A newer presence list takes the place of one that still waits: the list is the whole
+    // state, made when it was sent, so a reader that lags holds one list however many were
+    // sent. It keeps the old list's place, before the movements queued since, whose players it
+    // names as the old one did; past a departure it cannot go (it may name that player again),
+    // so then it waits behind it and the old one stays.
+    const bool replacing = kind == Kind::PresenceList && waitingList_ && !departedSinceList_;
+    const std::size_t replaced = replacing ? waiting_[*waitingList_].list->size() : 0;
+    if (queuedBytes_ - replaced + frame->size() > hub_.settings.sendQueueLimit) {
       spdlog::error("connection {}: send queue full, closing", id_);
       hub_.metrics.cutOff.add();
       hub_.metrics.droppedQueueFull.add();
       closing_ = true;
       asio::post(strand_, [self = shared_from_this()] { self->close(); });
-      return;
+      return false;
     }
-    queuedBytes_ += frame->size();
-    if (presence) {
+    queuedBytes_ = queuedBytes_ - replaced + frame->size();
+    if (replacing) {
+      waiting_[*waitingList_].list = frame;
+    } else if (kind == Kind::PresenceList) {
       waitingList_ = waiting_.size();
+      departedSinceList_ = false;
+      waiting_.push_back({{}, frame});
+    } else {
+      // Frames other than lists are copied one after another, so that a write sends few
+      // buffers however many frames it holds.
+      if (waiting_.empty() || waiting_.back().list) {
+        waiting_.push_back({std::move(spare_), nullptr});
+        spare_.clear();
+      }
+      waiting_.back().bytes += *frame;
+      departedSinceList_ = departedSinceList_ || kind == Kind::Departure;
     }
-    waiting_.push_back(frame);
-    hub_.metrics.relayed.add();
     if (!writing_) {
       writing_ = true;
       asio::post(strand_, [self = shared_from_this()] { self->write(); });
     }
+    return true;
   }
 
  private:
@@ -239,15 +252,13 @@ class Session : public std::enable_shared_from_this<Session> {
       if (closed_) {
         return;
       }
-      inFlight_.assign(waiting_.begin(), waiting_.end());
-      waiting_.clear();
+      std::swap(inFlight_, waiting_);
       waitingList_.reset();
     }
     buffers_.clear();
-    for (const auto& frame : inFlight_) {
-      if (frame) {
-        buffers_.emplace_back(frame->data(), frame->size());
-      }
+    for (const Part& part : inFlight_) {
+      const std::string& bytes = part.list ? *part.list : part.bytes;
+      buffers_.emplace_back(bytes.data(), bytes.size());
     }
     asio::async_write(
         socket_, buffers_,
@@ -262,14 +273,23 @@ class Session : public std::enable_shared_from_this<Session> {
       close();
       return;
     }
-    std::lock_guard lock(queueMutex_);
-    queuedBytes_ -= written;
-    inFlight_.clear();
-    if (waiting_.empty() || closing_) {
-      writing_ = false;
-      return;
+    {
+      std::lock_guard lock(queueMutex_);
+      queuedBytes_ -= written;
+      // The first run of frames keeps its room for the next, unless a burst made it large.
+      if (!inFlight_.empty() && inFlight_.front().bytes.capacity() > spare_.capacity() &&
+          inFlight_.front().bytes.capacity() <= kSpareRoom) {
+        spare_ = std::move(inFlight_.front().bytes);
+        spare_.clear();
+      }
+      inFlight_.clear();
+      if (waiting_.empty() || closing_) {
+        writing_ = false;
+        return;
+      }
     }
-    asio::post(strand_, [self = shared_from_this()] { self->write(); });
+    // What came during the write goes at once, not after every handler queued meanwhile.
+    write();
   }
 
   // On the strand: closes the socket once and announces the departure.
@@ -374,17 +394,28 @@ class Session : public std::enable_shared_from_this<Session> {
   std::vector<char> buffer_ = std::vector<char>(kReadSize);
   std::size_t filled_ = 0;
 
+  // Queued frames in order: runs of frames copied together, and presence lists, shared by
+  // every connection they go to.
+  struct Part {
+    std::string bytes;
+    std::shared_ptr<const std::string> list;
+  };
+
   std::mutex queueMutex_;
-  // Frames to send; a replaced presence list stays as an empty pointer.
-  std::deque<std::shared_ptr<const std::string>> waiting_;
-  // Where the presence list not yet sent waits, if one does.
+  std::vector<Part> waiting_;
+  // Where the newest presence list not yet sent waits, if one does, and whether a departure
+  // was queued after it.
   std::optional<std::size_t> waitingList_;
+  bool departedSinceList_ = false;
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;
   bool closing_ = false;
   bool closed_ = false;
-  // Strand only: the frames of the write under way.
-  std::vector<std::shared_ptr<const std::string>> inFlight_;
+  // Room for the next run of frames, kept from the last write.
+  static constexpr std::size_t kSpareRoom = 64 * 1024;
+  std::string spare_;
+  // The parts of the write under way; its buffers are on the strand only.
+  std::vector<Part> inFlight_;
   std::vector<asio::const_buffer> buffers_;
   Gauge& connections_;
 };
@@ -395,19 +426,24 @@ void Hub::deliver(const std::vector<WorldRoom::Outgoing>& out) {
       presence.changed();
       continue;
     }
+    const Session::Kind kind = outgoing.departure ? Session::Kind::Departure : Session::Kind::Frame;
+    std::uint64_t relayed = 0;
     for (const WorldRoom::Connection id : outgoing.to) {
       if (const auto found = sessions.find(id); found != sessions.end()) {
-        found->second->queue(outgoing.frame, outgoing.presence);
+        relayed += found->second->queue(outgoing.frame, kind) ? 1 : 0;
       }
     }
+    metrics.relayed.add(relayed);
   }
 }
 
 std::size_t Hub::sendPresence() {
   const std::shared_ptr<const std::string> frame = room.presenceFrame();
+  std::uint64_t relayed = 0;
   for (const auto& [id, session] : sessions) {
-    session->queue(frame, true);
+    relayed += session->queue(frame, Session::Kind::PresenceList) ? 1 : 0;
   }
+  metrics.relayed.add(relayed);
   return frame->size() * sessions.size();
 }
 

@@ -225,6 +225,66 @@ TEST(WorldServer, ALaggingReceiverGetsTheNewestPresenceListInOrder) {
   EXPECT_FALSE(lagging->receive(std::chrono::milliseconds(200)));
 }
 
+TEST(WorldServer, ALaggingReceiverSeesAnArrivalBeforeItsMovesAndItsDepartureAfter) {
+  // x enters, moves, perhaps leaves, then y enters, while lagging reads nothing: the lists of
+  // both enterings and x's frames wait in the server's queue for lagging together.
+  struct Case {
+    const char* what;
+    bool leaves;
+  };
+  for (const Case& c : {Case{"x stays", false}, Case{"x leaves", true}}) {
+    SCOPED_TRACE(c.what);
+    ScopedWorld world([](WorldSettings& s) {
+      s.maxBody = s.maxMovement = 64 * 1024;
+      s.movements = {1e9, 1e9};
+      s.presenceInterval = std::chrono::milliseconds(1);
+    });
+    auto lagging = entered(world, "灵界", "lagging", 4096);
+    auto witness = entered(world, "灵界", "witness");
+    auto filler = entered(world, "灵界", "filler");
+    // Long movements, more than the kernel's buffers hold, keep the queue from draining; each
+    // is seen through by the witness, so lagging's copy is queued too.
+    const std::string padding(60000, 'p');
+    for (int i = 0; i < 8; ++i) {
+      const std::string text = "filler,1,1,0," + std::to_string(i) + padding;
+      ASSERT_TRUE(filler->send(1, "灵界", text));
+      const auto moved = witness->receiveType(1);
+      ASSERT_TRUE(moved && moved->msg() == text) << i;
+    }
+    auto x = entered(world, "灵界", "x");
+    ASSERT_TRUE(x->send(1, "灵界", "x,2,2,0,0"));
+    const auto moved = witness->receiveType(1);
+    ASSERT_TRUE(moved && moved->msg() == "x,2,2,0,0");
+    if (c.leaves) {
+      x->close();
+      const auto gone = witness->receiveType(2);
+      ASSERT_TRUE(gone && gone->msg() == "x");
+    }
+    auto y = entered(world, "主城", "y");
+
+    bool listedX = false;
+    bool listedY = false;
+    bool movedX = false;
+    bool xLeft = false;
+    while (!listedY || !movedX || xLeft != c.leaves) {
+      const auto next = lagging->receive();
+      ASSERT_TRUE(next);
+      const bool namesX = next->msg().find(R"("nickName":"x")") != std::string::npos;
+      if (next->msgtype() == 0) {
+        EXPECT_FALSE(xLeft && namesX) << "a list names x after its departure";
+        listedX = listedX || namesX;
+        listedY = listedY || next->msg().find(R"("nickName":"y")") != std::string::npos;
+      } else if (next->msgtype() == 1 && next->msg().starts_with("x,")) {
+        EXPECT_TRUE(listedX) << "x moved before any list named it";
+        movedX = true;
+      } else if (next->msgtype() == 2 && next->msg() == "x") {
+        EXPECT_TRUE(movedX) << "x left before its movement came";
+        xLeft = true;
+      }
+    }
+  }
+}
+
 namespace {
 
 // A movement of a whose frame is size bytes long (23 to 128), numbered so that its text is
