@@ -2,8 +2,9 @@
 // measures a static reply route as the ceiling, the spirit-energy upload (a durable write per
 // request) under the same closed-loop load, and a paced upload load while thousands of idle
 // keep-alive connections stay open. With --flood N it measures instead the paced upload beside N
-// connections sending wrong logins for ever new names. Not a test: run it by hand and read the
-// figures.
+// connections sending wrong logins for ever new names. With --logins N it measures instead how
+// many registrations of new accounts, then logins of those accounts, the password hashing pool
+// serves over N connections. Not a test: run it by hand and read the figures.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +45,8 @@ struct Options {
   int rate = 2000;
   int pacedConnections = 50;
   int serverThreads = 4;
-  int flood = 0;  // connections sending wrong logins; 0 runs the usual phases
+  int flood = 0;   // connections sending wrong logins; 0 runs the usual phases
+  int logins = 0;  // connections registering and logging in; 0 runs the usual phases
   // HOST:PORT of servers already running (a load balancer in front of several, say) instead of
   // one started here; only the closed-loop phases run against it.
   std::string target;
@@ -55,6 +58,7 @@ struct Options {
 struct Tally {
   std::vector<double> latencies;
   long failures = 0;
+  long refused = 0;  // answered at once as busy: the hashing queue was full
 };
 
 std::string request(const std::string& method, const std::string& path, const std::string& token,
@@ -218,6 +222,7 @@ struct Figures {
   double p50 = 0, p90 = 0, p99 = 0, max = 0;
   long requests = 0;
   long failures = 0;
+  long refused = 0;
 };
 
 Figures summarise(std::vector<Tally>& tallies, double seconds) {
@@ -226,6 +231,7 @@ Figures summarise(std::vector<Tally>& tallies, double seconds) {
   for (Tally& tally : tallies) {
     all.insert(all.end(), tally.latencies.begin(), tally.latencies.end());
     figures.failures += tally.failures;
+    figures.refused += tally.refused;
   }
   std::sort(all.begin(), all.end());
   figures.requests = static_cast<long>(all.size());
@@ -279,6 +285,47 @@ asio::awaitable<void> wrongLogins(tcp::endpoint endpoint, int index, Clock::time
   }
 }
 
+// The name that connection `index` registers as its `n`th account.
+std::string accountName(int index, long n) {
+  return "acct" + std::to_string(index) + "-" + std::to_string(n);
+}
+
+// Registrations (or logins) of the accounts `accountName(index, n)` for n = 0, 1, 2 …, back to
+// back until the deadline; logins start again from the first name after the `names`th. A reply
+// refused as busy is counted apart, not as done, and asked again a moment later, as a client
+// would.
+asio::awaitable<void> accountLoop(tcp::endpoint endpoint, int index, bool registering, long names,
+                                  Clock::time_point end, Tally& tally) {
+  beast::tcp_stream stream(co_await asio::this_coro::executor);
+  beast::flat_buffer buffer;
+  asio::steady_timer pause(co_await asio::this_coro::executor);
+  if (!co_await connect(stream, endpoint)) {
+    ++tally.failures;
+    co_return;
+  }
+  for (long done = 0; Clock::now() < end;) {
+    nlohmann::json body = {{"username", accountName(index, registering ? done : done % names)},
+                           {"password", "bench-pass"},
+                           {"confirmPassword", registering ? "bench-pass" : ""}};
+    auto started = Clock::now();
+    std::string reply;
+    if (co_await exchange(stream, buffer,
+                          request("POST", registering ? "/register" : "/login", "", body.dump()),
+                          &reply)) {
+      tally.latencies.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+      ++done;
+    } else if (nlohmann::json::parse(reply, nullptr, false).value("code", 0) == 503) {
+      ++tally.refused;
+      pause.expires_after(std::chrono::milliseconds(20));
+      co_await pause.async_wait(asio::use_awaitable);
+    } else {
+      ++tally.failures;
+      co_return;
+    }
+  }
+}
+
 // Paced uploads of the first players' ticks, ten a second each, on their own client threads,
 // while `flood` connections send wrong logins on others.
 Figures ticksBesideFlood(const tcp::endpoint& endpoint, const std::vector<std::string>& tokens,
@@ -321,24 +368,52 @@ void print(const char* name, const Figures& f) {
       name, f.perSecond, f.p50, f.p90, f.p99, f.max, f.requests, f.failures);
 }
 
-// The processor time a process has used so far, user and system, in seconds; 0 when unknown.
-double cpuSeconds(pid_t process) {
-  std::FILE* stat = std::fopen(("/proc/" + std::to_string(process) + "/stat").c_str(), "r");
+// The fields of a /proc stat file after the command's name in parentheses, so that the first
+// is field 3 (the state); empty when it cannot be read.
+std::vector<std::string> statFields(const std::filesystem::path& file) {
+  std::FILE* stat = std::fopen(file.c_str(), "r");
   if (!stat) {
-    return 0;
+    return {};
   }
   char line[1024] = {};
   std::size_t read = std::fread(line, 1, sizeof line - 1, stat);
   std::fclose(stat);
-  // The fields after the command's name in parentheses: state is field 3, utime 14, stime 15.
   const char* after = std::strrchr(line, ')');
-  unsigned long user = 0, system = 0;
-  if (read == 0 || !after ||
-      std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
-                  &system) != 2) {
-    return 0;
+  if (read == 0 || !after) {
+    return {};
   }
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::istringstream rest(after + 1);
+  std::vector<std::string> fields;
+  for (std::string field; rest >> field;) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// Field n (counted as in proc(5), from 1) of a stat file's fields, or "0".
+std::string statField(const std::vector<std::string>& fields, std::size_t n) {
+  return n - 3 < fields.size() ? fields[n - 3] : "0";
+}
+
+// The processor time a process has used so far, user and system, in seconds; 0 when unknown.
+double cpuSeconds(pid_t process) {
+  auto fields = statFields("/proc/" + std::to_string(process) + "/stat");
+  // utime is field 14, stime 15, in clock ticks.
+  return (std::stod(statField(fields, 14)) + std::stod(statField(fields, 15))) /
+         static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The threads of a process that run at a lower priority (a higher nice, field 19) than its
+// first thread: the server's password hashing pool, which is the only one to lower its own.
+int lowPriorityThreads(pid_t process) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+  const int first = std::stoi(statField(statFields(tasks / std::to_string(process) / "stat"), 19));
+  int count = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    count += std::stoi(statField(statFields(task.path() / "stat"), 19)) > first;
+  }
+  return count;
 }
 
 // The tick upload alone, then beside the login flood.
@@ -360,6 +435,52 @@ void floodPhases(const tcp::endpoint& endpoint, const std::vector<std::string>& 
               beside.p99 / alone.p99);
 }
 
+// Registrations of new accounts, then logins of those accounts, each in a closed loop over
+// `options.logins` connections for `options.seconds`; one "result" line for each.
+void accountPhases(const tcp::endpoint& endpoint, pid_t server, const Options& options) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  std::printf(
+      "registrations, then logins of the accounts registered, closed loop over %d connections, "
+      "%.0f s each; the server's hashing pool at its default size, its limits per client "
+      "address raised (LINGQI_REGISTER_LIMIT=1000000, LINGQI_LOGIN_FAILURE_LIMIT=1000000)\n",
+      options.logins, options.seconds);
+  auto duration =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+  std::vector<long> registered(static_cast<std::size_t>(options.logins), 0);
+  for (bool registering : {true, false}) {
+    asio::io_context io;
+    std::vector<Tally> tallies(static_cast<std::size_t>(options.logins));
+    const double cpuBefore = server > 0 ? cpuSeconds(server) : 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < options.logins; ++i) {
+      if (registering || registered[i] > 0) {
+        asio::co_spawn(
+            io, accountLoop(endpoint, i, registering, registered[i], start + duration, tallies[i]),
+            asio::detached);
+      }
+    }
+    runAll(io);
+    // The requests under way at the deadline are waited for, and count in the time.
+    Figures f = summarise(tallies, std::chrono::duration<double>(Clock::now() - start).count());
+    if (registering) {
+      for (int i = 0; i < options.logins; ++i) {
+        registered[i] = static_cast<long>(tallies[i].latencies.size());
+      }
+    }
+    const int hashThreads = server > 0 ? lowPriorityThreads(server) : 0;
+    const double cpuMs = server > 0 && f.requests > 0 ? (cpuSeconds(server) - cpuBefore) * 1e3 /
+                                                            static_cast<double>(f.requests)
+                                                      : 0;
+    std::printf(
+        "result %s per_s=%.1f p50_ms=%.1f p90_ms=%.1f p99_ms=%.1f max_ms=%.1f done=%ld "
+        "refused=%ld failed=%ld concurrency=%d hash_threads=%d per_hash_thread=%.1f cores=%u "
+        "server_cpu_ms=%.2f\n",
+        registering ? "registrations" : "logins", f.perSecond, f.p50, f.p90, f.p99, f.max,
+        f.requests, f.refused, f.failures, options.logins, hashThreads,
+        hashThreads > 0 ? f.perSecond / hashThreads : 0, cores, cpuMs);
+  }
+}
+
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
@@ -378,6 +499,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.serverThreads = std::stoi(value);
     } else if (flag == "--flood") {
       options.flood = std::stoi(value);
+    } else if (flag == "--logins") {
+      options.logins = std::stoi(value);
     } else if (flag == "--database") {
       options.database = value;
     } else if (flag == "--target") {
@@ -441,7 +564,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, options)) {
     std::cerr << "usage: lingqi-server-load [--server PATH] [--connections N] [--seconds S]\n"
                  "       [--idle N] [--rate PER_SECOND] [--server-threads N] [--flood N]\n"
-                 "       [--database postgresql://...] [--target HOST:PORT]\n";
+                 "       [--logins N] [--database postgresql://...] [--target HOST:PORT]\n";
     return 2;
   }
   raiseDescriptorLimit();
@@ -472,6 +595,12 @@ int main(int argc, char** argv) {
       std::filesystem::remove_all(folder);
     }
   };
+
+  if (options.logins > 0) {
+    accountPhases(endpoint, server, options);
+    stopServer();
+    return 0;
+  }
 
   asio::io_context io;
   std::vector<std::string> tokens(static_cast<std::size_t>(options.connections));
