@@ -30,6 +30,8 @@ constexpr std::size_t kTrackedClients = 100'000;
 // more than the game ever has in flight, and few enough that a flood of them stays small.
 constexpr std::size_t kWaitingPerPlayer = 32;
 const char* const kTooMany = "请求过于频繁，请稍后再试";
+// The key of a player's line: the hash of the token, after this.
+const std::string kTokenKey = "token ";
 
 Json answer(int code, const std::string& msg) {
   return Json{{"code", code}, {"msg", msg}};
@@ -134,8 +136,14 @@ GameRoutes::Turn::~Turn() {
 void GameRoutes::Turn::giveUp() {
   if (auto place = take()) {
     RequestOrder& order = routes_->order_;
-    order.ready(*place, [&order, place = *place] { order.leave(place); });
+    // The lambda takes the place after the line has been looked up with it.
+    RequestOrder::Place lookup = *place;
+    order.ready(lookup, [&order, place = std::move(*place)] { order.leave(place); });
   }
+}
+
+const RequestOrder::Place* GameRoutes::Turn::place() const {
+  return place_ ? &*place_ : nullptr;
 }
 
 std::optional<RequestOrder::Place> GameRoutes::Turn::take() {
@@ -147,8 +155,8 @@ GameRoutes::Turn GameRoutes::arrive(const std::string& authorization) {
   if (!token) {
     return {};
   }
-  auto place = order_.take("token " + Credentials::tokenHash(*token));
-  return place ? Turn(*this, *place) : Turn();
+  auto place = order_.take(kTokenKey + Credentials::tokenHash(*token));
+  return place ? Turn(*this, std::move(*place)) : Turn();
 }
 
 void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Rendering)> done) {
@@ -157,7 +165,12 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
 
 void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Rendering)> done,
                              Turn turn) {
-  auto prepared = std::make_shared<Prepared>(prepare(request));
+  // The connection hashed the token for the turn; the request's token is the same.
+  std::string_view tokenHash;
+  if (const RequestOrder::Place* held = turn.place(); held && held->key.rfind(kTokenKey, 0) == 0) {
+    tokenHash = std::string_view(held->key).substr(kTokenKey.size());
+  }
+  auto prepared = std::make_shared<Prepared>(prepare(request, tokenHash));
   if (prepared->early) {
     done(fixed(std::move(*prepared->early)));
     return;
@@ -175,9 +188,11 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
       done(fixed({200, accountRefusal(429, kTooMany).dump()}));
       return;
     }
-    order_.ready(*place, [this, prepared, client, done = leaving(*place, std::move(done))] {
-      dispatch(prepared, client, done);
-    });
+    const RequestOrder::Place lookup = *place;
+    order_.ready(lookup,
+                 [this, prepared, client, done = leaving(std::move(*place), std::move(done))] {
+                   dispatch(prepared, client, done);
+                 });
     return;
   }
   // A player's request waits for the player's requests received before it, reads included, so
@@ -185,20 +200,22 @@ void GameRoutes::handleAsync(const RouteRequest& request, std::function<void(Ren
   // connection as soon as the header is in.
   auto place = turn.take();
   if (!place) {
-    place = order_.take("token " + prepared->tokenHash);
+    place = order_.take(kTokenKey + prepared->tokenHash);
   }
   if (!place) {
     done(fixed(httpError(429, kTooMany)));
     return;
   }
   readBody(*prepared, request.body);
-  order_.ready(*place, [this, prepared, client, done = leaving(*place, std::move(done))] {
-    dispatch(prepared, client, done);
-  });
+  const RequestOrder::Place lookup = *place;
+  order_.ready(lookup,
+               [this, prepared, client, done = leaving(std::move(*place), std::move(done))] {
+                 dispatch(prepared, client, done);
+               });
 }
 
 std::function<void(GameRoutes::Rendering)> GameRoutes::leaving(
-    const RequestOrder::Place& place, std::function<void(Rendering)> done) {
+    RequestOrder::Place place, std::function<void(Rendering)> done) {
   // The line moves on when the reply has been rendered and let go, which is on the connection's
   // thread: the commit thread, which answers most requests, is left to the storage.
   struct Leave {
@@ -206,8 +223,8 @@ std::function<void(GameRoutes::Rendering)> GameRoutes::leaving(
     RequestOrder::Place place;
     ~Leave() { order.leave(place); }
   };
-  return [this, place, done = std::move(done)](Rendering reply) {
-    std::shared_ptr<Leave> leave(new Leave{order_, place});
+  return [this, place = std::move(place), done = std::move(done)](Rendering reply) {
+    auto leave = std::make_shared<Leave>(order_, place);
     done([reply = std::move(reply), leave]() { return reply(); });
   };
 }
@@ -314,7 +331,8 @@ std::optional<std::string> GameRoutes::tokenOf(const std::string& authorization)
 }
 
 // What the header alone tells of a request: the route, the method, the shape of the token.
-GameRoutes::Prepared GameRoutes::prepare(const RouteRequest& request) const {
+GameRoutes::Prepared GameRoutes::prepare(const RouteRequest& request,
+                                         std::string_view tokenHash) const {
   Prepared prepared;
   prepared.route = findRoute(request.path);
   bool underSystem = request.path.rfind("/system/", 0) == 0;
@@ -333,7 +351,8 @@ GameRoutes::Prepared GameRoutes::prepare(const RouteRequest& request) const {
       prepared.early = RouteReply{200, answer(401, "登录已失效，请重新登录").dump()};
       return prepared;
     }
-    prepared.tokenHash = Credentials::tokenHash(*token);
+    prepared.tokenHash =
+        tokenHash.empty() ? Credentials::tokenHash(*token) : std::string(tokenHash);
   }
   return prepared;
 }

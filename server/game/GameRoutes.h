@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,10 +46,13 @@ class GameRoutes {
   class Turn {
    public:
     Turn() = default;
-    Turn(GameRoutes& routes, RequestOrder::Place place) : routes_(&routes), place_(place) {}
+    Turn(GameRoutes& routes, RequestOrder::Place place)
+        : routes_(&routes), place_(std::move(place)) {}
     Turn(Turn&& other) noexcept { *this = std::move(other); }
     Turn& operator=(Turn&& other) noexcept;
     ~Turn();
+    // The place this turn holds, if any; the turn keeps it.
+    const RequestOrder::Place* place() const;
     // The place, which the caller now answers for.
     std::optional<RequestOrder::Place> take();
 
@@ -98,10 +102,11 @@ class GameRoutes {
   static const std::vector<Route>& routes();
   static const Route* findRoute(const std::string& path);
   static std::optional<std::string> tokenOf(const std::string& authorization);
-  Prepared prepare(const RouteRequest& request) const;
+  // tokenHash, when not empty, is the hash of the request's token, already made.
+  Prepared prepare(const RouteRequest& request, std::string_view tokenHash) const;
   static void readBody(Prepared& prepared, const std::string& body);
   // done, with a reply after whose rendering the next request of the line may start.
-  std::function<void(Rendering)> leaving(const RequestOrder::Place& place,
+  std::function<void(Rendering)> leaving(RequestOrder::Place place,
                                          std::function<void(Rendering)> done);
   // Runs a prepared request on the hashing pool, the commit thread or at once.
   void dispatch(const std::shared_ptr<Prepared>& prepared, const std::string& address,

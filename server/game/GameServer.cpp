@@ -163,17 +163,19 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       }
     }
-    std::string method = routed.method;
-    std::string path = routed.path;
+    // What the reply needs of the request is kept here, since a connection waits for one reply
+    // at a time.
+    pending_ = {routed.method, routed.path, keepAlive, started};
     // The reply is rendered on this connection's strand, not on the commit thread that may
     // have produced it.
     routes_.handleAsync(
         routed,
-        [self = shared_from_this(), method, path, keepAlive, started](GameRoutes::Rendering reply) {
-          asio::post(self->stream_.get_executor(),
-                     [self, method, path, keepAlive, started, reply = std::move(reply)] {
-                       self->respond(method, path, reply(), keepAlive, started);
-                     });
+        [self = shared_from_this()](GameRoutes::Rendering reply) {
+          asio::post(self->stream_.get_executor(), [self, reply = std::move(reply)] {
+            const Pending& pending = self->pending_;
+            self->respond(pending.method, pending.path, reply(), pending.keepAlive,
+                          pending.started);
+          });
         },
         std::move(turn_));
   }
@@ -221,6 +223,13 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::time_point deadline_;
   GameRoutes::Turn turn_;
   bool turnTaken_ = false;
+  struct Pending {
+    std::string method;
+    std::string path;
+    bool keepAlive = false;
+    std::chrono::steady_clock::time_point started;
+  };
+  Pending pending_;
   RequestMetrics& metrics_;
   const MetricsPage& page_;
 };

@@ -2,22 +2,35 @@
 
 #include <cassert>
 
-std::optional<RequestOrder::Place> RequestOrder::take(const std::string& key) {
-  std::lock_guard lock(mutex_);
-  auto& line = lines_[key];
-  if (line.size() > waitingLimit_) {
+std::optional<RequestOrder::Place> RequestOrder::take(std::string key) {
+  const std::size_t shardIndex = std::hash<std::string>{}(key) % kShards;
+  Shard& shard = shards_[shardIndex];
+  std::lock_guard lock(shard.mutex);
+  auto found = shard.lines.find(key);
+  if (found == shard.lines.end()) {
+    if (shard.spare.empty()) {
+      found = shard.lines.emplace(key, Line()).first;
+    } else {
+      Lines::node_type node = std::move(shard.spare.back());
+      shard.spare.pop_back();
+      node.key().assign(key);
+      found = shard.lines.insert(std::move(node)).position;
+    }
+  } else if (found->second.size() > waitingLimit_) {
     return std::nullopt;
   }
-  line.push_back({++next_, {}, false});
-  return Place{key, next_};
+  // Numbers only tell a shard's places apart, so each shard counts its own.
+  found->second.push_back({++shard.next, {}, false});
+  return Place{std::move(key), shard.next, shardIndex};
 }
 
 void RequestOrder::ready(const Place& place, std::function<void()> start) {
   std::function<void()> now;
   {
-    std::lock_guard lock(mutex_);
-    auto found = lines_.find(place.key);
-    if (found == lines_.end()) {
+    Shard& shard = shards_[place.shard];
+    std::lock_guard lock(shard.mutex);
+    auto found = shard.lines.find(place.key);
+    if (found == shard.lines.end()) {
       return;
     }
     for (Entry& entry : found->second) {
@@ -35,18 +48,25 @@ void RequestOrder::ready(const Place& place, std::function<void()> start) {
 
 void RequestOrder::leave(const Place& place) {
   std::function<void()> next;
+  // An emptied line that no spare slot takes is let go outside the lock.
+  Lines::node_type gone;
   {
-    std::lock_guard lock(mutex_);
-    auto found = lines_.find(place.key);
-    if (found == lines_.end()) {
+    Shard& shard = shards_[place.shard];
+    std::lock_guard lock(shard.mutex);
+    auto found = shard.lines.find(place.key);
+    if (found == shard.lines.end()) {
       return;
     }
-    assert(found->second.front().number == place.number);
-    found->second.pop_front();
-    if (found->second.empty()) {
-      lines_.erase(found);
+    Line& line = found->second;
+    assert(line.front().number == place.number);
+    line.erase(line.begin());
+    if (line.empty()) {
+      gone = shard.lines.extract(found);
+      if (shard.spare.size() < kSpareLines) {
+        shard.spare.push_back(std::move(gone));
+      }
     } else {
-      next = due(found->second);
+      next = due(line);
     }
   }
   // Outside the lock: the next request may finish at once and leave in turn.
@@ -56,15 +76,15 @@ void RequestOrder::leave(const Place& place) {
 }
 
 void RequestOrder::dropAll() {
-  std::unordered_map<std::string, std::deque<Entry>> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    dropped.swap(lines_);
+  std::vector<Lines> dropped;
+  for (Shard& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    dropped.emplace_back().swap(shard.lines);
   }
-  // Outside the lock: what the waiting requests held may give up places of its own.
+  // Outside the locks: what the waiting requests held may give up places of its own.
 }
 
-std::function<void()> RequestOrder::due(std::deque<Entry>& line) {
+std::function<void()> RequestOrder::due(Line& line) {
   Entry& first = line.front();
   if (first.started || !first.start) {
     return {};
