@@ -171,3 +171,26 @@ TEST_F(GameServerOrder, APlayersRequestsWaitingPastABoundAreRefusedAtOnce) {
 }
 
 }  // namespace
+
+// A request refused before it runs (no such route, a wrong method, a token sent where none is
+// read) gives up its place at once: the player's next request is not left waiting behind it.
+TEST_F(GameServerOrder, ARequestRefusedBeforeItRunsLeavesThePlayersLineFree) {
+  struct Case {
+    const char* what;
+    std::string refused;
+    int status;
+  };
+  const Case cases[] = {
+      {"no such route", request("GET", "/system/user/nothingHere", alice_), 404},
+      {"a wrong method", request("DELETE", "/getGameInfo", alice_), 405},
+      {"a token on the health check", request("GET", "/health", alice_), 200},
+  };
+  for (const Case& c : cases) {
+    RawConnection connection(server_.port());
+    ASSERT_TRUE(connection.send(c.refused)) << c.what;
+    EXPECT_EQ(connection.reply().first.substr(9, 3), std::to_string(c.status)) << c.what;
+    RawConnection next(server_.port());
+    ASSERT_TRUE(next.send(request("GET", "/getGameInfo", alice_))) << c.what;
+    EXPECT_EQ(answerOf(next).value("code", 0), 200) << c.what;
+  }
+}
