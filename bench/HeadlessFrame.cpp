@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "Game.h"
-#include "ServerProcess.h"
+#include "LocalGame.h"
 #include "core/global.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -189,27 +189,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lingqi-bench-frame [--frames N]\n");
     return 2;
   }
-  std::string pattern = (fs::temp_directory_path() / "lingqi-bench-frame-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path folder = pattern;
   int status = 1;
   {
     std::string error;
-    ServerProcess server;
-    ServerProcess world;
-    if (!server.start(LINGQI_SERVER_EXE,
-                      {"--port", "0", "--database", (folder / "game.db").string()},
-                      (folder / "server.log").string(), error) ||
-        !world.start(
-            LINGQI_WORLD_EXE,
-            {"--port", "0", "--game-server", "http://127.0.0.1:" + std::to_string(server.port())},
-            (folder / "world.log").string(), error)) {
+    LocalGame servers;
+    if (!servers.start("lingqi-bench-frame", LINGQI_SERVER_EXE, LINGQI_WORLD_EXE, {}, error)) {
       std::fprintf(stderr, "the servers did not start: %s\n", error.c_str());
     } else {
-      global::url = "http://127.0.0.1:" + std::to_string(server.port());
+      const fs::path& folder = servers.folder();
+      global::url = "http://127.0.0.1:" + std::to_string(servers.serverPort());
       engine::EngineSettings settings;
       settings.dataFolder = folder / "data";
       settings.resourcesFolder = LINGQI_ASSETS_DIR;
@@ -222,7 +210,7 @@ int main(int argc, char** argv) {
       if (!loaded.ok) {
         std::fprintf(stderr, "%s\n", loaded.error.c_str());
       } else {
-        NettyService::Instance().port = world.port();
+        NettyService::Instance().port = servers.worldPort();
         Game::start(game);
         engine::HeadlessDriver driver(game);
         std::ostringstream dumps;
@@ -243,10 +231,6 @@ int main(int argc, char** argv) {
         }
       }
     }
-    world.stop();
-    server.stop();
   }
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
   return status;
 }

@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "ServerProcess.h"
+#include "LocalGame.h"
 
 namespace {
 
@@ -219,29 +219,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lingqi-bench-window: no display ($DISPLAY is not set)\n");
     return 2;
   }
-  std::string pattern = (fs::temp_directory_path() / "lingqi-bench-window-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path folder = pattern;
   int code = 0;
   {
     std::string error;
-    ServerProcess game;
-    ServerProcess world;
+    LocalGame servers;
     // A new player per run, all from 127.0.0.1: more than one address may register.
-    if (!game.start(options->server,
-                    {"--port", "0", "--database", (folder / "game.db").string(), "--register-limit",
-                     "1000000"},
-                    (folder / "server.log").string(), error) ||
-        !world.start(
-            options->world,
-            {"--port", "0", "--game-server", "http://127.0.0.1:" + std::to_string(game.port())},
-            (folder / "world.log").string(), error)) {
+    if (!servers.start("lingqi-bench-window", options->server, options->world,
+                       {"--register-limit", "1000000"}, error)) {
       std::fprintf(stderr, "the servers did not start: %s\n", error.c_str());
       code = 1;
     }
+    const fs::path& folder = servers.folder();
     int player = 0;
     for (const Page& page : kPages) {
       std::vector<double> changedOnly;
@@ -258,8 +246,8 @@ int main(int argc, char** argv) {
               options->client, "--window",
               "--script",      (data / "window.script").string(),
               "--data",        data.string(),
-              "--server",      "http://127.0.0.1:" + std::to_string(game.port()),
-              "--world",       "127.0.0.1:" + std::to_string(world.port())};
+              "--server",      "http://127.0.0.1:" + std::to_string(servers.serverPort()),
+              "--world",       "127.0.0.1:" + std::to_string(servers.worldPort())};
           const auto measured = measure(*options, words, data, page, every);
           if (!measured) {
             code = 1;
@@ -282,7 +270,5 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
   return code;
 }
