@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Median.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -291,12 +293,6 @@ std::string sessionScript(int run) {
          nickName + "/label ^" + nickName +
          "$ 20\n"
          "quit\n";
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void report(const char* mode, const std::vector<Run>& runs) {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "LocalGame.h"
+#include "Median.h"
 
 namespace {
 
@@ -168,12 +169,6 @@ std::optional<double> measure(const Options& options, const std::vector<std::str
                  std::string((std::istreambuf_iterator<char>(in)), {}).c_str());
   }
   return share;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 std::optional<Options> parse(int argc, char** argv) {

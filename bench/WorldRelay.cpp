@@ -41,6 +41,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "Median.h"
 #include "Message.pb.h"
 #include "WorldFrames.h"
 #include "common/Asio.h"
@@ -479,11 +480,6 @@ Result measure(const std::vector<unsigned short>& ports, const std::function<int
   result.cpu = cpu;
   result.cutOff = tally.cutOff.load();
   return result;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 Result medianOf(const std::vector<Result>& runs) {
