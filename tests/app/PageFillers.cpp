@@ -5,13 +5,18 @@
 #include <string_view>
 #include <tuple>
 
+#include <gtest/gtest.h>
+
 #include "ads/广告.h"
 #include "adventure/attackControl.h"
 #include "adventure/inventroyControl.h"
 #include "adventure/mapControl.h"
+#include "api/InfoResult.h"
 #include "api/ResultItemData.h"
+#include "api/ResultUserData.h"
 #include "core/RecordJson.h"
 #include "cultivation/mainControl.h"
+#include "cultivation/offControl.h"
 #include "cultivation/rankControl.h"
 #include "cultivation/roleCheck.h"
 #include "data/loadJson.h"
@@ -20,6 +25,7 @@
 #include "platform/Scene.h"
 #include "platform/widgets/Text.h"
 #include "realtime/PersonInfo.h"
+#include "realtime/PlayerControl.h"
 #include "support/CannedHttp.h"
 #include "support/Eventually.h"
 #include "ui/tooltip.h"
@@ -103,20 +109,61 @@ void open(engine::Engine& game, const std::string& name) {
   uiControl::Instance().jumpPage(name);
 }
 
+// Runs frames until done holds (at most a few seconds); what did not come is a failure.
+void runUntil(engine::Engine& game, const std::string& what, const std::function<bool()>& done) {
+  if (!eventually(done, [&game] { game.step(game.clock().fixedDeltaTime()); })) {
+    ADD_FAILURE() << what << " did not come";
+  }
+}
+
 void mainPage(engine::Engine& game, CannedHttp&) {
   longestCharacter();
+  // Nothing stored at the first start, so that the page absorbs instead of showing the
+  // offline earnings; then the most there can be.
+  loadJson::Instance().userData.hasExp = 0;
   open(game, "主页");
   auto& home = controller<mainControl>(game, "Canvas/主页");
-  std::vector<PersonInfo> online(kOnlinePlayers);
-  for (PersonInfo& player : online) {
-    player.nickName = kLongestNickname;
+  home.createPerson(std::vector<PersonInfo>(kOnlinePlayers, {kLongestNickname, "主城"}));
+  game.step(game.clock().fixedDeltaTime());
+  loadJson::Instance().userData.hasExp = kMost;
+  home.updateUI();
+}
+
+// The offline panel over the main page, with the most energy and the longest absence a reply
+// can carry (the server's words for 2147483647 seconds), and the advertisement counters at
+// their largest.
+void offlineEarnings(engine::Engine& game, CannedHttp& server) {
+  longestCharacter();
+  PersonData earned;
+  earned.getExp = kMost;
+  earned.hangUpTime = "596523小时14分钟";
+  server.answer("/system/user/offUpLine", RecordJson::toText(ResultUserData{200, "", earned}));
+  // The panel's reward refresh fills the advertisement counters.
+  InfoResult info{200, "", loadJson::Instance().userData};
+  server.answer("/getGameInfo", RecordJson::toText(info));
+  open(game, "主页");
+  const engine::Text& shown = *controller<offControl>(game, "Canvas/主页/off").text.get();
+  const engine::Text& counter = *page(game, "Canvas/ad/万界本源").getComponent<engine::Text>();
+  runUntil(game, "the offline earnings and the counters", [&shown, &counter] {
+    const std::string most = std::to_string(kMost);
+    return shown.text().find(most) != std::string::npos &&
+           counter.text().find(most) != std::string::npos;
+  });
+}
+
+// The spirit realm with the own figure at a corner of the field and others beside it.
+void realm(engine::Engine& game, CannedHttp&) {
+  longestCharacter();
+  open(game, "灵界");
+  auto& field = controller<PlayerControl>(game, "Canvas/灵界");
+  field.figureOf(kLongestNickname)->setPosition({-6.99f, -6.99f, 0});
+  // The same twelve characters, turned by one to three of them (three bytes each).
+  for (std::size_t k = 1; k <= 3; ++k) {
+    const std::string other = kLongestNickname.substr(3 * k) + kLongestNickname.substr(0, 3 * k);
+    field.AddOther(other);
+    field.updatePlayerPosition(other, -6.99f + 2.0f * static_cast<float>(k), -6.99f);
   }
-  home.createPerson(online);
-  home.trigerOnlineNumber();
-  // The reward refresh's line, with the largest count a reply can carry.
-  page(game, "Canvas/ad/万界本源")
-      .getComponent<engine::Text>()
-      ->setText("万界本源:\t" + std::to_string(kMost));
+  game.step(game.clock().fixedDeltaTime());
 }
 
 void innerView(engine::Engine& game, CannedHttp&) {
@@ -174,11 +221,6 @@ void answerItems(CannedHttp& server, std::vector<itemData> items) {
                 RecordJson::toText(ResultItemData{200, "", std::move(items)}));
 }
 
-// Runs frames until done holds (at most a few seconds).
-void runUntil(engine::Engine& game, const std::function<bool()>& done) {
-  eventually(done, [&game] { game.step(game.clock().fixedDeltaTime()); });
-}
-
 void battle(engine::Engine& game, CannedHttp& server) {
   longestCharacter();
   loadJson& data = loadJson::Instance();
@@ -193,7 +235,7 @@ void battle(engine::Engine& game, CannedHttp& server) {
   answerItems(server, {});
   open(game, "历练");
   auto& fight = controller<attackControl>(game, "Canvas/历练");
-  runUntil(game, [&fight] { return fight.startFlag; });
+  runUntil(game, "the battle", [&fight] { return fight.startFlag; });
 }
 
 void bag(engine::Engine& game, CannedHttp& server) {
@@ -203,7 +245,8 @@ void bag(engine::Engine& game, CannedHttp& server) {
   // Every slot filled.
   answerItems(server, fullBag(static_cast<int>(inventory.equipPanel->childCount())));
   open(game, "背包");
-  runUntil(game, [&inventory] { return inventory.itemDatas.size() == kBagItems; });
+  runUntil(game, "the bag's items",
+           [&inventory] { return inventory.itemDatas.size() == kBagItems; });
   inventory.aa(inventory.itemDatas.front());
 }
 
@@ -224,12 +267,14 @@ std::string longestMonster() {
 const std::vector<PageFiller>& pageFillers() {
   static const std::vector<PageFiller> fillers{
       {"main page", mainPage},
+      {"offline earnings", offlineEarnings},
       {"inner view", innerView},
       {"rankings by level", [](engine::Engine& game, CannedHttp&) { ranking(game, "rank"); }},
       {"rankings by 万界本源", [](engine::Engine& game, CannedHttp&) { ranking(game, "seed"); }},
       {"map selection", mapSelection},
       {"battle", battle},
       {"bag", bag},
+      {"spirit realm", realm},
       notice("error banner", [](tooltip& t) { t.openError(广告::loadFailedNotice); }),
       notice("success banner",
              [](tooltip& t) {
@@ -237,6 +282,13 @@ const std::vector<PageFiller>& pageFillers() {
              }),
       notice("farewell banner",
              [](tooltip& t) { t.openMyCorlor("恭迎" + kLongestNickname + "道友离开主城"); }),
+      notice("prompt",
+             [](tooltip& t) {
+               t.通用提示框全局(
+                   "为防止无成本注册多个小号，特做如下防护，注册新号需感悟天道，修仙世界"
+                   "人太多，撑不住一人多号，一人便是一个宗门。",
+                   "感悟天道");
+             }),
       notice("help bubble",
              [](tooltip& t) { t.全局问号("需要一千个万界本源才能创建宗门，您的本源尚且不足"); }),
       notice("death dialog",
