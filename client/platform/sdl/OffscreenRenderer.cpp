@@ -16,7 +16,7 @@ void OffscreenRenderer::FreeSurface::operator()(SDL_Surface* surface) const {
 
 OffscreenRenderer::OffscreenRenderer(std::string fontFile, std::filesystem::path spriteFolder,
                                      const Scene* scene)
-    : fonts_(std::move(fontFile)), spriteFolder_(std::move(spriteFolder)), scene_(scene) {}
+    : fonts_(std::move(fontFile)), sprites_(std::move(spriteFolder)), scene_(scene) {}
 
 OffscreenRenderer::Surface OffscreenRenderer::draw(const Scene& scene, std::string& error) {
   std::vector<DrawItem> items;
@@ -55,7 +55,7 @@ OffscreenRenderer::Surface OffscreenRenderer::draw(const std::vector<DrawItem>& 
     return nullptr;
   }
   {
-    SceneDrawer drawer(renderer, fonts_, spriteFolder_);
+    SceneDrawer drawer(renderer, fonts_, sprites_);
     drawer.draw(items);
     SDL_RenderPresent(renderer);
   }

@@ -9,6 +9,7 @@
 #include "platform/Renderer.h"
 #include "platform/sdl/DrawItem.h"
 #include "platform/sdl/FontCache.h"
+#include "platform/sdl/SpriteCache.h"
 
 struct SDL_Surface;
 
@@ -37,12 +38,13 @@ class OffscreenRenderer : public Renderer {
   // The colour of the pixel at x, y of a picture drawn here.
   static Color pixel(const SDL_Surface& picture, int x, int y);
   FontCache& fonts() { return fonts_; }
+  SpriteCache& sprites() { return sprites_; }
 
  private:
   Surface draw(const std::vector<DrawItem>& items, std::string& error);
 
   FontCache fonts_;
-  std::filesystem::path spriteFolder_;
+  SpriteCache sprites_;
   const Scene* scene_ = nullptr;
 };
 
