@@ -1,5 +1,6 @@
 #include "realtime/PlayerControl.h"
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "core/EventDispatcher.h"
 #include "platform/Log.h"
+#include "platform/widgets/Image.h"
 #include "platform/widgets/Rigidbody2D.h"
 #include "platform/widgets/Text.h"
 #include "realtime/RealmScene.h"
@@ -75,7 +77,25 @@ TEST(PlayerControl, WalksAtTheStepLengthAndStopsExactlyOnTheTarget) {
   EXPECT_EQ(PlayerControl::walk(target, target, 1), target);
 }
 
-class PlayerControlTest : public RealmScene {};
+class PlayerControlTest : public RealmScene {
+ protected:
+  // The angle the one figure drawn with sprite is drawn turned by.
+  float drawnAngle(const std::string& sprite) {
+    float angle = std::nanf("");
+    game->scene().root().visit([&](engine::GameObject& object) {
+      const auto* image = object.getComponent<engine::Image>();
+      if (object.activeInHierarchy() && image != nullptr && image->sprite == sprite) {
+        angle = object.getComponent<engine::Rigidbody2D>()->rotation;
+      }
+    });
+    return angle;
+  }
+  // Two angles in degrees turn alike when they differ by whole turns.
+  static bool turnsLike(float a, float b) {
+    const float apart = std::remainder(a - b, 360.0f);
+    return std::abs(apart) < 0.01f;
+  }
+};
 
 TEST_F(PlayerControlTest, EnteringCreatesTheOwnFigureAndAnnouncesTheRealm) {
   enterRealm();
@@ -184,6 +204,36 @@ TEST_F(PlayerControlTest, AFirstMovementPlacesTheFigureWhichThenWalksToItsTarget
   tell(msgTypEnum::move, "b,1,-2,9,9");
   ASSERT_TRUE(framesUntil([&] { return at("b").y < 2.5f; }));
   EXPECT_EQ(at("b").x, 1);
+}
+
+// Every figure is drawn turned with its up side the way it walks: the own one from a tap, the
+// other players' from their movements.
+TEST_F(PlayerControlTest, FiguresAreDrawnTurnedTowardsWhereTheyWalk) {
+  enterRealm();
+  tell(msgTypEnum::login, R"([{"nickName":"b","map":"灵界"}])");
+  ASSERT_TRUE(framesUntil([&] { return figure("b") != nullptr; }));
+  const struct {
+    Vector3 way;
+    float angle;
+  } cases[] = {
+      {{3, 0, 0}, -90}, {{0, 3, 0}, 0}, {{-3, 0, 0}, 90}, {{0, -3, 0}, 180}, {{2, 2, 0}, -45},
+  };
+  for (const auto& c : cases) {
+    tapAt(at("abc") + c.way);
+    EXPECT_TRUE(framesUntil([&] { return turnsLike(drawnAngle("figure"), c.angle); }))
+        << "own, towards " << c.way.x << ", " << c.way.y << ": " << drawnAngle("figure");
+    const Vector3 from = at("b");
+    const Vector3 to = from + c.way;
+    tell(msgTypEnum::move, "b," + std::to_string(to.x) + "," + std::to_string(to.y) + "," +
+                               std::to_string(from.x) + "," + std::to_string(from.y));
+    EXPECT_TRUE(framesUntil([&] { return turnsLike(drawnAngle("figure-other"), c.angle); }))
+        << "b, towards " << c.way.x << ", " << c.way.y << ": " << drawnAngle("figure-other");
+    // Both stand on their targets before the next case, so that each way is exactly its own.
+    ASSERT_TRUE(framesUntil([&] {
+      game->step(0.1f);
+      return at("abc") == realm().Target && at("b") == to;
+    }));
+  }
 }
 
 TEST_F(PlayerControlTest, OnlyThePlayersOfTheLatestListKeepTheirFigures) {
