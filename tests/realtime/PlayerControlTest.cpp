@@ -9,7 +9,7 @@
 
 #include "core/EventDispatcher.h"
 #include "platform/Log.h"
-#include "platform/widgets/Image.h"
+#include "platform/sdl/SceneDrawer.h"
 #include "platform/widgets/Rigidbody2D.h"
 #include "platform/widgets/Text.h"
 #include "realtime/RealmScene.h"
@@ -79,15 +79,15 @@ TEST(PlayerControl, WalksAtTheStepLengthAndStopsExactlyOnTheTarget) {
 
 class PlayerControlTest : public RealmScene {
  protected:
-  // The angle the one figure drawn with sprite is drawn turned by.
+  // The angle the window draws the one image of sprite turned by.
   float drawnAngle(const std::string& sprite) {
+    engine::SceneDrawer::list(game->scene(), nullptr, items);
     float angle = std::nanf("");
-    game->scene().root().visit([&](engine::GameObject& object) {
-      const auto* image = object.getComponent<engine::Image>();
-      if (object.activeInHierarchy() && image != nullptr && image->sprite == sprite) {
-        angle = object.getComponent<engine::Rigidbody2D>()->rotation;
+    for (const engine::DrawItem& item : items) {
+      if (item.kind == engine::DrawItem::Kind::Image && item.text == sprite) {
+        angle = item.angle;
       }
-    });
+    }
     return angle;
   }
   // Two angles in degrees turn alike when they differ by whole turns.
@@ -95,6 +95,8 @@ class PlayerControlTest : public RealmScene {
     const float apart = std::remainder(a - b, 360.0f);
     return std::abs(apart) < 0.01f;
   }
+
+  std::vector<engine::DrawItem> items;
 };
 
 TEST_F(PlayerControlTest, EnteringCreatesTheOwnFigureAndAnnouncesTheRealm) {
