@@ -9,6 +9,7 @@
 
 #include "core/EventDispatcher.h"
 #include "platform/Log.h"
+#include "platform/ScreenPlacement.h"
 #include "platform/sdl/SceneDrawer.h"
 #include "platform/widgets/Rigidbody2D.h"
 #include "platform/widgets/Text.h"
@@ -206,6 +207,35 @@ TEST_F(PlayerControlTest, AFirstMovementPlacesTheFigureWhichThenWalksToItsTarget
   tell(msgTypEnum::move, "b,1,-2,9,9");
   ASSERT_TRUE(framesUntil([&] { return at("b").y < 2.5f; }));
   EXPECT_EQ(at("b").x, 1);
+}
+
+// Wherever the own figure can walk, the camera that follows it sees ground to every edge of
+// the screen: the field's edge never shows.
+TEST_F(PlayerControlTest, TheGroundFillsTheScreenWhereverTheFigureWalks) {
+  enterRealm();
+  const engine::GameObject* ground = &object("Canvas/灵界/场/地界");
+  const Vector3 corners[] = {
+      {PlayerControl::kMinX, PlayerControl::kMinY, 0},
+      {PlayerControl::kMinX, PlayerControl::kMaxY, 0},
+      {PlayerControl::kMaxX, PlayerControl::kMinY, 0},
+      {PlayerControl::kMaxX, PlayerControl::kMaxY, 0},
+  };
+  for (const Vector3& corner : corners) {
+    realm().Target = corner;
+    figure("abc")->setPosition(corner);
+    game->step(0.001f);
+    engine::ScreenPlacement::Rect drawn{};
+    engine::ScreenPlacement::walk(game->scene(),
+                                  [&](engine::GameObject& o, const auto& rect, const auto&) {
+                                    if (&o == ground) {
+                                      drawn = rect;
+                                    }
+                                  });
+    EXPECT_LE(drawn.x, 0) << corner.x << ", " << corner.y;
+    EXPECT_LE(drawn.y, 0) << corner.x << ", " << corner.y;
+    EXPECT_GE(drawn.x + drawn.w, engine::Camera::screenWidth) << corner.x << ", " << corner.y;
+    EXPECT_GE(drawn.y + drawn.h, engine::Camera::screenHeight) << corner.x << ", " << corner.y;
+  }
 }
 
 // Every figure is drawn turned with its up side the way it walks: the own one from a tap, the
