@@ -25,7 +25,7 @@ void breakthroughBar::configure(engine::LayoutFields& fields) {
   fields.object("ready", [this](engine::GameObject* found) { ready = found; });
 }
 
-void breakthroughBar::update() {
+void breakthroughBar::refresh() {
   const loadJson& data = loadJson::Instance();
   const PersonData& person = data.userData;
   const PersonData* row = levelRow(data.personDataList, person.level);

@@ -21,5 +21,10 @@ class breakthroughBar : public engine::Cloneable<breakthroughBar> {
   void configure(engine::LayoutFields& fields) override;
 
  protected:
-  void update() override;
+  // Also on showing, so that the page's first frame draws the bar as it is.
+  void onEnable() override { refresh(); }
+  void update() override { refresh(); }
+
+ private:
+  void refresh();
 };

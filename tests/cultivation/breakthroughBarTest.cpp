@@ -67,4 +67,13 @@ TEST_F(breakthroughBarTest, FillsWithTheStoredShareOfTheCostAndMarksAReadyBreakt
   }
 }
 
+// The page's first frame is drawn before any update of it has run.
+TEST_F(breakthroughBarTest, ShowsTheShareAsSoonAsItIsShown) {
+  engine::GameObject& bar = object("Canvas/主页/中/中上/渡劫进度");
+  bar.setActive(false);
+  loadJson::Instance().userData.hasExp = 25;
+  bar.setActive(true);
+  EXPECT_NEAR(filled(), 0.25f, 1e-4);
+}
+
 }  // namespace
