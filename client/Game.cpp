@@ -19,6 +19,7 @@
 #include "cultivation/breakthroughBar.h"
 #include "cultivation/mainControl.h"
 #include "cultivation/offControl.h"
+#include "cultivation/ownRowMark.h"
 #include "cultivation/rankControl.h"
 #include "cultivation/rewardControl.h"
 #include "cultivation/roleCheck.h"
@@ -78,6 +79,7 @@ void registerRankings(engine::ComponentRegistry& registry) {
       .operation("singleSearch", &rankControl::singleSearch)
       .operation("totalSearch", &rankControl::totalSearch)
       .operation("searchSeed", &rankControl::searchSeed);
+  registry.add<ownRowMark>("ownRowMark");
 }
 
 void registerMainPage(engine::ComponentRegistry& registry) {

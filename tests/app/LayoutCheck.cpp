@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "ContrastReader.h"
 #include "platform/GameObject.h"
@@ -12,6 +13,7 @@
 #include "platform/sdl/SceneDrawer.h"
 #include "platform/sdl/TextLayout.h"
 #include "platform/widgets/GridLayoutGroup.h"
+#include "platform/widgets/Image.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Text.h"
 
@@ -58,9 +60,10 @@ class ScreenCheck {
               std::set<std::string>& problems)
       : fonts_(fonts), contrast_(contrast), problems_(problems) {}
 
-  void object(GameObject& object, const Rect& rect, const Rect& clip) {
+  // seen tells whether the object is in sight, not under a dialog drawn over it.
+  void object(GameObject& object, const Rect& rect, const Rect& clip, bool seen) {
     if (const auto* text = object.getComponent<engine::Text>()) {
-      this->text(object, *text, rect, clip);
+      this->text(object, *text, rect, clip, seen);
     }
     if (const auto* field = object.getComponent<engine::InputField>()) {
       const int fontSize = engine::SceneDrawer::inputFontSize(rect.h);
@@ -83,8 +86,8 @@ class ScreenCheck {
     problems_.insert(object.path() + ": " + problem);
   }
 
-  void text(const GameObject& object, const engine::Text& text, const Rect& rect,
-            const Rect& clip) {
+  void text(const GameObject& object, const engine::Text& text, const Rect& rect, const Rect& clip,
+            bool seen) {
     if (engine::Text::plainText(text.text()).empty()) {
       return;
     }
@@ -107,7 +110,9 @@ class ScreenCheck {
                       "×" + std::to_string(layout.height()) + " but has " + whole(rect.w) + "×" +
                       whole(rect.h));
     }
-    readable(object, layout, text, rect, clip);
+    if (seen) {
+      readable(object, layout, text, rect, clip);
+    }
   }
 
   // Each piece of each line against the pixels of its own line box, where the drawer puts it.
@@ -168,11 +173,33 @@ void LayoutCheck::check(const engine::Scene& scene, const GameObject& within,
     problems.insert(within.path() + ": cannot be drawn: " + error);
     return;
   }
+  struct Drawn {
+    GameObject* object;
+    Rect rect;
+    Rect clip;
+  };
+  std::vector<Drawn> drawn;
+  engine::ScreenPlacement::walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
+    drawn.push_back({&object, rect, clip});
+  });
+  // A dialog's backdrop (an image that takes the taps) hides what was drawn before it where it
+  // lies: those texts are not there to be read.
+  const auto covered = [&drawn](std::size_t k) {
+    const Rect& r = drawn[k].rect;
+    const engine::Vector2 middle{r.x + r.w / 2, r.y + r.h / 2};
+    for (std::size_t later = k + 1; later < drawn.size(); ++later) {
+      const auto* image = drawn[later].object->getComponent<engine::Image>();
+      if (image != nullptr && image->blocksTaps && drawn[later].rect.contains(middle)) {
+        return true;
+      }
+    }
+    return false;
+  };
   const ContrastReader contrast(*backdrop);
   ScreenCheck screen(renderer_.fonts(), contrast, problems);
-  engine::ScreenPlacement::walk(scene, [&](GameObject& object, const Rect& rect, const Rect& clip) {
-    if (inside(object, within)) {
-      screen.object(object, rect, clip);
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    if (inside(*drawn[k].object, within)) {
+      screen.object(*drawn[k].object, drawn[k].rect, drawn[k].clip, !covered(k));
     }
-  });
+  }
 }

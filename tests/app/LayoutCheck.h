@@ -14,7 +14,7 @@ class Scene;
 // one-line cell, a text that does not stand out from what is drawn behind it (a WCAG contrast
 // under 4.5:1), and a control smaller than a finger. What is behind a text is read from the
 // screen drawn without its texts, so whatever covers a text counts too: a banner over a title
-// makes the title unreadable.
+// makes the title unreadable. Texts under a dialog's backdrop are not read: they are hidden.
 class LayoutCheck {
  public:
   explicit LayoutCheck(engine::OffscreenRenderer& renderer) : renderer_(renderer) {}

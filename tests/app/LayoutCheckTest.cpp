@@ -58,6 +58,12 @@ class CheckedGame {
       }
     });
     EXPECT_FALSE(shown.empty());
+    // What a part raises on opening in the notice layer (the loading overlay of a query that
+    // is never answered, a banner) is put away again, so that each part is seen by itself.
+    std::vector<std::pair<GameObject*, bool>> notices;
+    if (GameObject* layer = scene.find("Canvas/通用信息组件")) {
+      layer->visit([&notices](GameObject& o) { notices.emplace_back(&o, o.activeSelf()); });
+    }
     std::set<std::string> problems;
     for (GameObject* object : shown) {
       std::vector<GameObject*> activated;
@@ -72,6 +78,9 @@ class CheckedGame {
       LayoutCheck(renderer_).check(scene, *object, problems);
       for (GameObject* o : activated) {
         o->setActive(false);
+      }
+      for (const auto& [notice, active] : notices) {
+        notice->setActive(active);
       }
     }
     return problems;
