@@ -57,7 +57,7 @@ std::string whole(float value) {
 class ScreenCheck {
  public:
   ScreenCheck(engine::FontCache& fonts, const ContrastReader& contrast,
-              std::set<std::string>& problems)
+              LayoutCheck::Problems& problems)
       : fonts_(fonts), contrast_(contrast), problems_(problems) {}
 
   // seen tells whether the object is in sight, not under a dialog drawn over it.
@@ -83,7 +83,7 @@ class ScreenCheck {
 
  private:
   void add(const GameObject& object, const std::string& problem) {
-    problems_.insert(object.path() + ": " + problem);
+    problems_.room.insert(object.path() + ": " + problem);
   }
 
   void text(const GameObject& object, const engine::Text& text, const Rect& rect, const Rect& clip,
@@ -151,26 +151,26 @@ class ScreenCheck {
     if (worst < kMinimumContrast) {
       char figure[16];
       std::snprintf(figure, sizeof figure, "%.2f", worst);
-      add(object, "the text \"" + worstPiece + "\" in " + std::to_string(worstColour.r) + "," +
-                      std::to_string(worstColour.g) + "," + std::to_string(worstColour.b) + "," +
-                      std::to_string(worstColour.a) + " has a contrast of " + figure +
-                      ":1 against what is drawn behind it (needs 4.5:1)");
+      problems_.contrast.insert(
+          object.path() + ": the text \"" + worstPiece + "\" in " + std::to_string(worstColour.r) +
+          "," + std::to_string(worstColour.g) + "," + std::to_string(worstColour.b) + "," +
+          std::to_string(worstColour.a) + " has a contrast of " + figure +
+          ":1 against what is drawn behind it (needs 4.5:1)");
     }
   }
 
   engine::FontCache& fonts_;
   const ContrastReader& contrast_;
-  std::set<std::string>& problems_;
+  LayoutCheck::Problems& problems_;
 };
 
 }  // namespace
 
-void LayoutCheck::check(const engine::Scene& scene, const GameObject& within,
-                        std::set<std::string>& problems) {
+void LayoutCheck::check(const engine::Scene& scene, const GameObject& within, Problems& problems) {
   std::string error;
   const engine::OffscreenRenderer::Surface backdrop = renderer_.backdrop(scene, error);
   if (!backdrop) {
-    problems.insert(within.path() + ": cannot be drawn: " + error);
+    problems.room.insert(within.path() + ": cannot be drawn: " + error);
     return;
   }
   struct Drawn {

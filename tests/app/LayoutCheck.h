@@ -17,12 +17,19 @@ class Scene;
 // makes the title unreadable. Texts under a dialog's backdrop are not read: they are hidden.
 class LayoutCheck {
  public:
+  // The problems found, each beginning with its object's path, by concern.
+  struct Problems {
+    // Texts that overflow or wrap, controls too small.
+    std::set<std::string> room;
+    // Texts that do not stand out from what lies behind them.
+    std::set<std::string> contrast;
+  };
+
   explicit LayoutCheck(engine::OffscreenRenderer& renderer) : renderer_(renderer) {}
 
   // Draws the scene and adds the problems of every object drawn under within (itself
   // included).
-  void check(const engine::Scene& scene, const engine::GameObject& within,
-             std::set<std::string>& problems);
+  void check(const engine::Scene& scene, const engine::GameObject& within, Problems& problems);
 
  private:
   engine::OffscreenRenderer& renderer_;

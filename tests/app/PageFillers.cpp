@@ -129,6 +129,16 @@ void mainPage(engine::Engine& game, CannedHttp&) {
   home.updateUI();
 }
 
+// The spirit-energy reward of an advertisement over the main page: the most minutes, energy and
+// counts the server's record can carry.
+void adReward(engine::Engine& game, CannedHttp& server) {
+  mainPage(game, server);
+  PersonData granted = loadJson::Instance().userData;
+  fillNumbers(granted);
+  广告::Instance().adRecordReply(
+      nlohmann::json{{"code", 200}, {"data", RecordJson::toJson(granted)}}.dump());
+}
+
 // The offline panel over the main page, with the most energy and the longest absence a reply
 // can carry (the server's words for 2147483647 seconds), and the advertisement counters at
 // their largest.
@@ -268,6 +278,7 @@ const std::vector<PageFiller>& pageFillers() {
   static const std::vector<PageFiller> fillers{
       {"main page", mainPage},
       {"offline earnings", offlineEarnings},
+      {"advertisement reward", adReward},
       {"inner view", innerView},
       {"rankings by level", [](engine::Engine& game, CannedHttp&) { ranking(game, "rank"); }},
       {"rankings by 万界本源", [](engine::Engine& game, CannedHttp&) { ranking(game, "seed"); }},
