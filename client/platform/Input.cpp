@@ -1,6 +1,19 @@
 #include "platform/Input.h"
 
+#include "platform/GameObject.h"
+#include "platform/widgets/Button.h"
+
 namespace engine {
+
+void Input::setSelected(GameObject* object) {
+  selected_ = object;
+  if (object == nullptr) {
+    return;
+  }
+  if (auto* button = object->getComponent<Button>(); button != nullptr && button->isTab()) {
+    button->choose();
+  }
+}
 
 void Input::press(Vector2 position, GameObject* target) {
   pendingPress_ = true;

@@ -15,7 +15,10 @@ class Input {
   Vector2 pointerPosition() const { return position_; }
   // The control that the last press selected, or none.
   GameObject* selected() const { return selected_; }
-  void setSelected(GameObject* object) { selected_ = object; }
+  // Selecting a tab makes it the chosen one of its sibling tabs.
+  void setSelected(GameObject* object);
+  // The control under a pointer that is held down, or none.
+  GameObject* pressed() const { return held_ ? selected_ : nullptr; }
   // The object a scripted press aims at; none means the press is hit-tested by position.
   GameObject* pressTarget() const { return pressTarget_; }
 

@@ -25,6 +25,10 @@ struct DrawItem {
   // The image's fill or the slider's place between its ends, 0..1.
   float amount = 0;
   int fontSize = 0;
+  // The image's turn in degrees, counter-clockwise about its centre.
+  float angle = 0;
+  // The image's nine-slice corners in pixels; 0 stretches the whole sprite.
+  int slice = 0;
   Alignment alignment = Alignment::Center;
   // The toggle is on, or the text input has the caret.
   bool on = false;

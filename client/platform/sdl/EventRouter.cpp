@@ -141,6 +141,10 @@ void EventRouter::scrollBy(float pixels, Vector2 at) {
   }
 }
 
+GameObject* EventRouter::pressed() const {
+  return engine_.input().pressed();
+}
+
 InputField* EventRouter::focusedField() const {
   GameObject* selected = engine_.input().selected();
   if (selected == nullptr || !selected->activeInHierarchy()) {

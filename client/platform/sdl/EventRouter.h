@@ -10,6 +10,7 @@ union SDL_Event;
 namespace engine {
 
 class Engine;
+class GameObject;
 class InputField;
 class ScrollRect;
 
@@ -29,6 +30,8 @@ class EventRouter {
   const Letterbox& letterbox() const { return letterbox_; }
   // The text input that typing goes to: the selected control's, when it is active.
   InputField* focusedField() const;
+  // The control under the held pointer, drawn pressed.
+  GameObject* pressed() const;
   // Grows each time the window was shown, uncovered, resized, restored or focused, or its
   // drawing surfaces were lost: what was drawn before may no longer be on screen.
   unsigned long windowChanges() const { return windowChanges_; }

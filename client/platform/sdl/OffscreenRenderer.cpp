@@ -14,7 +14,7 @@ void OffscreenRenderer::FreeSurface::operator()(SDL_Surface* surface) const {
 
 OffscreenRenderer::OffscreenRenderer(std::string fontFile, std::filesystem::path spriteFolder,
                                      const Scene* scene)
-    : fonts_(std::move(fontFile)), spriteFolder_(std::move(spriteFolder)), scene_(scene) {}
+    : fonts_(std::move(fontFile)), sprites_(std::move(spriteFolder)), scene_(scene) {}
 
 OffscreenRenderer::Surface OffscreenRenderer::draw(const Scene& scene, std::string& error) {
   Surface surface(SDL_CreateRGBSurfaceWithFormat(0, Letterbox::kWidth, Letterbox::kHeight, 32,
@@ -29,7 +29,7 @@ OffscreenRenderer::Surface OffscreenRenderer::draw(const Scene& scene, std::stri
     return nullptr;
   }
   {
-    SceneDrawer drawer(renderer, fonts_, spriteFolder_);
+    SceneDrawer drawer(renderer, fonts_, sprites_);
     drawer.draw(scene);
     SDL_RenderPresent(renderer);
   }

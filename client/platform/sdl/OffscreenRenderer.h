@@ -6,6 +6,7 @@
 
 #include "platform/Renderer.h"
 #include "platform/sdl/FontCache.h"
+#include "platform/sdl/SpriteCache.h"
 
 struct SDL_Surface;
 
@@ -30,10 +31,11 @@ class OffscreenRenderer : public Renderer {
   // The scene drawn on a new 720×1280 RGBA surface, or none with error saying why.
   Surface draw(const Scene& scene, std::string& error);
   FontCache& fonts() { return fonts_; }
+  SpriteCache& sprites() { return sprites_; }
 
  private:
   FontCache fonts_;
-  std::filesystem::path spriteFolder_;
+  SpriteCache sprites_;
   const Scene* scene_ = nullptr;
 };
 

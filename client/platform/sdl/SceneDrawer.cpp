@@ -10,9 +10,12 @@
 #include "platform/Scene.h"
 #include "platform/sdl/FontCache.h"
 #include "platform/sdl/Letterbox.h"
+#include "platform/sdl/SpriteCache.h"
 #include "platform/sdl/TextLayout.h"
+#include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/InputField.h"
+#include "platform/widgets/Rigidbody2D.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/Toggle.h"
@@ -29,6 +32,15 @@ constexpr Color kAccent{212, 175, 55, 255};
 constexpr Color kFieldBack{236, 226, 200, 255};
 constexpr Color kFieldInk{20, 24, 28, 255};
 constexpr Color kFieldHint{150, 150, 140, 255};
+// How much of its colour a pressed control's image keeps.
+constexpr float kPressedShade = 0.7f;
+
+Color shaded(Color c, float keep) {
+  const auto part = [keep](std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::lround(static_cast<float>(v) * keep));
+  };
+  return {part(c.r), part(c.g), part(c.b), c.a};
+}
 
 SDL_Rect pixels(const ScreenPlacement::Rect& r) {
   const int left = static_cast<int>(std::lround(r.x));
@@ -39,9 +51,8 @@ SDL_Rect pixels(const ScreenPlacement::Rect& r) {
 
 }  // namespace
 
-SceneDrawer::SceneDrawer(SDL_Renderer* renderer, FontCache& fonts,
-                         std::filesystem::path spriteFolder)
-    : renderer_(renderer), fonts_(fonts), spriteFolder_(std::move(spriteFolder)) {}
+SceneDrawer::SceneDrawer(SDL_Renderer* renderer, FontCache& fonts, SpriteCache& sprites)
+    : renderer_(renderer), fonts_(fonts), spriteCache_(sprites) {}
 
 SceneDrawer::~SceneDrawer() {
   for (auto& [name, entry] : sprites_) {
@@ -64,8 +75,8 @@ void SceneDrawer::draw(const Scene& scene, const GameObject* focused) {
   draw(items);
 }
 
-void SceneDrawer::list(const Scene& scene, const GameObject* focused,
-                       std::vector<DrawItem>& items) {
+void SceneDrawer::list(const Scene& scene, const GameObject* focused, std::vector<DrawItem>& items,
+                       const GameObject* pressed) {
   std::size_t count = 0;
   // The next item, blank but for the text's storage, placed at rect within clip.
   const auto add = [&](DrawItem::Kind kind, const Rect& rect, const Rect& clip) -> DrawItem& {
@@ -88,6 +99,19 @@ void SceneDrawer::list(const Scene& scene, const GameObject* focused,
       item.text = image->sprite;
       item.color = image->color;
       item.amount = image->fillAmount;
+      item.slice = image->slice;
+      if (const auto* button = object.getComponent<Button>(); button && button->chosen) {
+        item.color = button->selectedColor.value_or(item.color);
+        if (!button->selectedSprite.empty()) {
+          item.text = button->selectedSprite;
+        }
+      }
+      if (&object == pressed && (object.getComponent<Button>() || object.getComponent<Toggle>())) {
+        item.color = shaded(item.color, kPressedShade);
+      }
+      if (const auto* body = object.getComponent<Rigidbody2D>()) {
+        item.angle = body->rotation;
+      }
     }
     if (const auto* slider = object.getComponent<Slider>()) {
       add(DrawItem::Kind::Slider, rect, clip).amount = slider->normalizedValue();
@@ -253,21 +277,17 @@ void SceneDrawer::fill(const Rect& rect, Color color) {
   note(r);
 }
 
-SceneDrawer::Cached* SceneDrawer::sprite(const std::string& name) {
-  auto found = sprites_.find(name);
+SceneDrawer::Cached* SceneDrawer::sprite(const std::string& name, int w, int h) {
+  const auto key = std::make_tuple(name, w, h);
+  auto found = sprites_.find(key);
   if (found == sprites_.end()) {
     Cached entry;
-    const std::filesystem::path file = spriteFolder_ / (name + ".png");
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(file, ignored)) {
-      if (SDL_Surface* surface = IMG_Load(file.c_str())) {
-        entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        entry.w = surface->w;
-        entry.h = surface->h;
-        SDL_FreeSurface(surface);
-      }
+    if (SDL_Surface* surface = spriteCache_.surface(name, w, h)) {
+      entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      entry.w = surface->w;
+      entry.h = surface->h;
     }
-    found = sprites_.emplace(name, entry).first;
+    found = sprites_.emplace(key, entry).first;
   }
   return found->second.texture != nullptr ? &found->second : nullptr;
 }
@@ -297,11 +317,27 @@ SceneDrawer::Cached* SceneDrawer::glyphs(const std::string& text, int size, bool
 }
 
 void SceneDrawer::drawImage(const DrawItem& image) {
-  const float amount = image.amount;
   const Rect& rect = image.rect;
+  const SDL_Rect whole = pixels(rect);
+  const bool sliced = image.slice > 0;
+  Cached* picture = image.text.empty() ? nullptr
+                    : sliced           ? sprite(image.text, 0, 0)
+                                       : sprite(image.text, whole.w, whole.h);
+  if (picture != nullptr) {
+    SDL_SetTextureColorMod(picture->texture, image.color.r, image.color.g, image.color.b);
+    SDL_SetTextureAlphaMod(picture->texture, image.color.a);
+  }
+  if (image.angle != 0) {
+    drawTurned(image, picture);
+    return;
+  }
+  if (picture != nullptr && sliced) {
+    drawSliced(image, *picture);
+    return;
+  }
+  const float amount = image.amount;
   // Filled from the left, as progress bars fill.
   const Rect shown{rect.x, rect.y, rect.w * amount, rect.h};
-  Cached* picture = image.text.empty() ? nullptr : sprite(image.text);
   if (picture == nullptr) {
     fill(shown, image.color);
     return;
@@ -311,10 +347,70 @@ void SceneDrawer::drawImage(const DrawItem& image) {
   if (to.w <= 0 || from.w <= 0) {
     return;
   }
-  SDL_SetTextureColorMod(picture->texture, image.color.r, image.color.g, image.color.b);
-  SDL_SetTextureAlphaMod(picture->texture, image.color.a);
   SDL_RenderCopy(renderer_, picture->texture, &from, &to);
   note(to);
+}
+
+void SceneDrawer::drawSliced(const DrawItem& image, Cached& picture) {
+  const SDL_Rect to =
+      pixels({image.rect.x, image.rect.y, image.rect.w * image.amount, image.rect.h});
+  if (to.w <= 0 || to.h <= 0) {
+    return;
+  }
+  // The corners keep their size, but never more than half of the picture or of the drawing.
+  const int corner = std::min({image.slice, picture.w / 2, picture.h / 2, to.w / 2, to.h / 2});
+  const int fromX[] = {0, corner, picture.w - corner, picture.w};
+  const int fromY[] = {0, corner, picture.h - corner, picture.h};
+  const int toX[] = {to.x, to.x + corner, to.x + to.w - corner, to.x + to.w};
+  const int toY[] = {to.y, to.y + corner, to.y + to.h - corner, to.y + to.h};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const SDL_Rect from{fromX[column], fromY[row], fromX[column + 1] - fromX[column],
+                          fromY[row + 1] - fromY[row]};
+      const SDL_Rect piece{toX[column], toY[row], toX[column + 1] - toX[column],
+                           toY[row + 1] - toY[row]};
+      if (from.w > 0 && from.h > 0 && piece.w > 0 && piece.h > 0) {
+        SDL_RenderCopy(renderer_, picture.texture, &from, &piece);
+      }
+    }
+  }
+  note(to);
+}
+
+void SceneDrawer::drawTurned(const DrawItem& image, Cached* picture) {
+  const Rect& rect = image.rect;
+  const float cx = rect.x + rect.w / 2;
+  const float cy = rect.y + rect.h / 2;
+  // Counter-clockwise on a screen whose y grows downwards.
+  const float radians = image.angle * static_cast<float>(M_PI) / 180;
+  const float c = std::cos(radians);
+  const float s = std::sin(radians);
+  SDL_Vertex corners[4];
+  const float dx[] = {-rect.w / 2, rect.w / 2, rect.w / 2, -rect.w / 2};
+  const float dy[] = {-rect.h / 2, -rect.h / 2, rect.h / 2, rect.h / 2};
+  const float u[] = {0, 1, 1, 0};
+  const float v[] = {0, 0, 1, 1};
+  const SDL_Color tint =
+      picture != nullptr ? SDL_Color{255, 255, 255, 255}
+                         : SDL_Color{image.color.r, image.color.g, image.color.b, image.color.a};
+  float left = cx;
+  float right = cx;
+  float top = cy;
+  float bottom = cy;
+  for (int i = 0; i < 4; ++i) {
+    const float x = cx + dx[i] * c + dy[i] * s;
+    const float y = cy - dx[i] * s + dy[i] * c;
+    corners[i] = {{x, y}, tint, {u[i], v[i]}};
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  const int order[] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, picture != nullptr ? picture->texture : nullptr, corners, 4, order,
+                     6);
+  note(pixels({std::floor(left), std::floor(top), std::ceil(right) - std::floor(left) + 1,
+               std::ceil(bottom) - std::floor(top) + 1}));
 }
 
 void SceneDrawer::drawSlider(const DrawItem& slider) {

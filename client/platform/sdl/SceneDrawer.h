@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -20,24 +19,28 @@ namespace engine {
 class FontCache;
 class GameObject;
 class Scene;
+class SpriteCache;
 
 // Draws a scene at the reference size onto an SDL renderer, in tree order: images (a sprite
-// from the sprite folder, NAME.png, tinted and filled; else a rectangle in the tint), sliders,
+// from the sprite folder tinted, filled, nine-sliced and turned by a 2D body's rotation; else a
+// rectangle in the tint), sliders,
 // toggles, text inputs and texts, with scroll views clipping their contents. Only reads the
 // scene; the textures it makes are kept while they are in use. Drawing goes in two steps: the
 // scene's draw items, then their pixels, so a caller can skip the second when the first is
 // what it drew last.
 class SceneDrawer {
  public:
-  SceneDrawer(SDL_Renderer* renderer, FontCache& fonts, std::filesystem::path spriteFolder);
+  SceneDrawer(SDL_Renderer* renderer, FontCache& fonts, SpriteCache& sprites);
   SceneDrawer(const SceneDrawer&) = delete;
   SceneDrawer& operator=(const SceneDrawer&) = delete;
   ~SceneDrawer();
 
   // Clears to the background and draws; focused, when given, is the text input with the caret.
   void draw(const Scene& scene, const GameObject* focused = nullptr);
-  // The scene's widgets in drawing order, written over items (whose storage is reused).
-  static void list(const Scene& scene, const GameObject* focused, std::vector<DrawItem>& items);
+  // The scene's widgets in drawing order, written over items (whose storage is reused). The
+  // pressed control, when given, is drawn darker; a tab that is chosen in its selected look.
+  static void list(const Scene& scene, const GameObject* focused, std::vector<DrawItem>& items,
+                   const GameObject* pressed = nullptr);
   // Clears to the background and draws the items.
   void draw(const std::vector<DrawItem>& items);
   // Draws the items over before, the items this drawer drew last on the same target, again only
@@ -67,7 +70,9 @@ class SceneDrawer {
   void drawInput(const DrawItem& field);
   void drawText(const DrawItem& text);
   void fill(const Rect& rect, Color color);
-  Cached* sprite(const std::string& name);
+  Cached* sprite(const std::string& name, int w, int h);
+  void drawSliced(const DrawItem& image, Cached& picture);
+  void drawTurned(const DrawItem& image, Cached* picture);
   Cached* glyphs(const std::string& text, int size, bool bold);
   void setClip(const Rect& clip);
   // Widens the drawn item's bounds by what a drawing there leaves inside the item's clip.
@@ -75,8 +80,8 @@ class SceneDrawer {
 
   SDL_Renderer* renderer_;
   FontCache& fonts_;
-  std::filesystem::path spriteFolder_;
-  std::map<std::string, Cached> sprites_;
+  SpriteCache& spriteCache_;
+  std::map<std::tuple<std::string, int, int>, Cached> sprites_;
   std::map<std::tuple<std::string, int, bool>, Cached> texts_;
   // The texts kept after the last whole drawing let go of those not drawn; updates only add.
   std::size_t textsKept_ = 0;

@@ -17,7 +17,7 @@ WindowRenderer::WindowRenderer(SDL_Renderer* renderer, const EventRouter& router
     : renderer_(renderer),
       router_(router),
       offscreen_(fontFile, spriteFolder),
-      drawer_(renderer, offscreen_.fonts(), spriteFolder),
+      drawer_(renderer, offscreen_.fonts(), offscreen_.sprites()),
       everyFrame_(everyFrame) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
@@ -39,7 +39,8 @@ void WindowRenderer::render(const Scene& scene) {
     return;
   }
   const InputField* field = router_.focusedField();
-  SceneDrawer::list(scene, field != nullptr ? field->gameObject() : nullptr, next_);
+  SceneDrawer::list(scene, field != nullptr ? field->gameObject() : nullptr, next_,
+                    router_.pressed());
   const unsigned long windowChanges = router_.windowChanges();
   if (drawn_ && !everyFrame_ && windowChanges == windowChanges_ && next_ == shown_) {
     return;

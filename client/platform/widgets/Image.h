@@ -17,6 +17,9 @@ class Image : public Cloneable<Image> {
   Fraction fillAmount{1};
   // The picture's name among the shipped sprites; empty draws a plain rectangle.
   std::string sprite;
+  // Nine-slice: corners of this many reference pixels stay as drawn while the edges and the
+  // middle stretch, so one rounded button or panel serves every size. 0 stretches it all.
+  int slice = 0;
   // Set on the backdrops of dialogs, panels and masks: a tap on the image goes no further, so
   // only the controls drawn over it take taps.
   bool blocksTaps = false;
