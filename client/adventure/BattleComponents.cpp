@@ -5,6 +5,7 @@
 #include "adventure/cardPortrait.h"
 #include "adventure/floorCaption.h"
 #include "adventure/lootNotice.h"
+#include "adventure/mapBadge.h"
 #include "adventure/mapControl.h"
 #include "platform/ComponentRegistry.h"
 
@@ -14,6 +15,7 @@ void BattleComponents::registerAll(engine::ComponentRegistry& registry) {
   registry.add<cardPortrait>("cardPortrait");
   registry.add<floorCaption>("floorCaption");
   registry.add<lootNotice>("lootNotice");
+  registry.add<mapBadge>("mapBadge");
   registry.add<attackControl>("attackControl")
       .operation("next", &attackControl::next)
       .operation("prev", &attackControl::prev)

@@ -12,8 +12,7 @@ void floorCaption::configure(engine::LayoutFields& fields) {
   fields.object("number", [this](engine::GameObject* found) {
     number = found->getComponent<engine::Text>();
   });
-  fields.object("before", [this](engine::GameObject* found) { before = found; });
-  fields.object("after", [this](engine::GameObject* found) { after = found; });
+  fields.object("caption", [this](engine::GameObject* found) { caption = found; });
 }
 
 void floorCaption::update() {
@@ -25,9 +24,7 @@ void floorCaption::update() {
   const bool bare = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
   });
-  for (engine::GameObject* word : {before, after}) {
-    if (word != nullptr && word->activeSelf() != bare) {
-      word->setActive(bare);
-    }
+  if (caption != nullptr && caption->activeSelf() != bare) {
+    caption->setActive(bare);
   }
 }

@@ -8,13 +8,12 @@ class GameObject;
 class Text;
 }  // namespace engine
 
-// The static words around the floor number ("已深入" … "层"): shown while the number text holds
-// a bare number, hidden when it holds a sentence of its own (the bottom-floor notice).
+// The static caption over the floor number ("已深入层数"): shown while the number text holds a
+// bare number, hidden when it holds a sentence of its own (the bottom-floor notice).
 class floorCaption : public engine::Cloneable<floorCaption> {
  public:
   engine::Ref<engine::Text> number;
-  engine::GameObject* before = nullptr;
-  engine::GameObject* after = nullptr;
+  engine::GameObject* caption = nullptr;
 
   void configure(engine::LayoutFields& fields) override;
 

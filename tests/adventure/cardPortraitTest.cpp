@@ -13,8 +13,10 @@ namespace {
 
 class cardPortraitTest : public battleScene {
  protected:
+  // The card's picture; empty when the card has none.
   std::string portrait(const std::string& card) {
-    return object(card + "/头像").getComponent<engine::Image>()->sprite;
+    const auto* image = object(card + "/头像").getComponent<engine::Image>();
+    return image != nullptr ? image->sprite : std::string();
   }
 };
 

@@ -10,10 +10,10 @@ namespace {
 
 class floorCaptionTest : public battleScene {};
 
-TEST_F(floorCaptionTest, TheWordsAroundTheFloorShowOnlyBesideABareNumber) {
+TEST_F(floorCaptionTest, TheCaptionShowsOnlyOverABareNumber) {
   struct Case {
     const char* shown;
-    bool words;
+    bool caption;
   };
   const Case cases[] = {
       {"0", true}, {"2147483647", true}, {"已经到达最底层", false}, {"", false}, {"20", true}};
@@ -21,8 +21,7 @@ TEST_F(floorCaptionTest, TheWordsAroundTheFloorShowOnlyBesideABareNumber) {
   for (const Case& c : cases) {
     page().mapLevel->setText(c.shown);
     engine().step(0.02f);
-    EXPECT_EQ(active("Canvas/历练/层/前"), c.words) << c.shown;
-    EXPECT_EQ(active("Canvas/历练/层/后"), c.words) << c.shown;
+    EXPECT_EQ(active("Canvas/历练/层/说明"), c.caption) << c.shown;
   }
 }
 
