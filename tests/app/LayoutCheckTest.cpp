@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,98 +10,101 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
+#include "LayoutCheck.h"
+#include "PageFillers.h"
+#include "core/global.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/LayoutLoader.h"
 #include "platform/sdl/OffscreenRenderer.h"
-#include "platform/sdl/SceneDrawer.h"
-#include "platform/sdl/TextLayout.h"
-#include "platform/widgets/InputField.h"
-#include "platform/widgets/Text.h"
+#include "realtime/NettyService.h"
+#include "support/CannedHttp.h"
 #include "support/ScopedEngine.h"
+#include "support/SilentWorld.h"
 
 namespace {
 
 using engine::GameObject;
 
-// The smallest control a finger hits reliably, in reference pixels.
-constexpr float kMinimumControl = 44;
-
-// What is wrong with one object at the reference size, if anything.
-void check(GameObject& object, engine::FontCache& fonts, std::set<std::string>& problems) {
-  const engine::Vector2 size = object.size();
-  if (const auto* text = object.getComponent<engine::Text>()) {
-    const engine::TextLayout layout(fonts,
-                                    engine::Text::runs(text->text(), text->color, text->fontSize),
-                                    text->fontSize, static_cast<int>(size.x));
-    if (!layout.fits(static_cast<int>(size.x), static_cast<int>(size.y))) {
-      problems.insert(object.path() + ": the text needs " + std::to_string(layout.width()) + "×" +
-                      std::to_string(layout.height()) + " but has " +
-                      std::to_string(static_cast<int>(size.x)) + "×" +
-                      std::to_string(static_cast<int>(size.y)));
-    }
+// A started game over a layout, drawn offscreen; its lobby entry goes to a world server that
+// never answers, its queries to a game server that answers only what a test gives it.
+class CheckedGame {
+ public:
+  explicit CheckedGame(const std::filesystem::path& layout)
+      : renderer_(engine::FontCache::kDefaultFont,
+                  std::filesystem::path(LINGQI_ASSETS_DIR) / "sprites") {
+    global::url = server_.url();
+    Game::registerComponents(registry_);
+    const auto loaded = engine::LayoutLoader(registry_).load(layout, game_->scene().root());
+    EXPECT_TRUE(loaded.ok) << loaded.error;
+    NettyService::Instance().port = silent_.port();
+    Game::start(*game_);
+    EXPECT_GT(renderer_.fonts().width("灵", 28, false), 0) << "the CJK font is missing";
   }
-  if (const auto* field = object.getComponent<engine::InputField>()) {
-    const int fontSize = engine::SceneDrawer::inputFontSize(size.y);
-    const int room = static_cast<int>(size.x) - 2 * engine::SceneDrawer::kFieldPadding;
-    if (fonts.width(field->placeholder, fontSize, false) > room) {
-      problems.insert(object.path() + ": the placeholder is wider than the field");
-    }
-  }
-  for (const auto& component : object.components()) {
-    if (component->interactive() && (size.x < kMinimumControl || size.y < kMinimumControl)) {
-      problems.insert(object.path() + ": a control of " + std::to_string(size.x) + "×" +
-                      std::to_string(size.y) + " is smaller than 44×44");
-      break;
-    }
-  }
-}
+  ~CheckedGame() { global::url = kUrl; }
+  CheckedGame(const CheckedGame&) = delete;
+  CheckedGame& operator=(const CheckedGame&) = delete;
 
-// Every page, dialog and template of a layout is shown in turn — each hidden object with
-// whatever hides it above — drawn offscreen, and checked at the reference size: each text fits
-// its rectangle in the real font, and each control is at least 44×44. Returns the problems,
-// each naming its object's path.
-std::set<std::string> problemsIn(const std::filesystem::path& layout) {
-  ScopedEngine game;
-  engine::ComponentRegistry registry;
-  Game::registerComponents(registry);
-  const auto loaded = engine::LayoutLoader(registry).load(layout, game->scene().root());
-  EXPECT_TRUE(loaded.ok) << loaded.error;
-  Game::start(*game);
-  engine::OffscreenRenderer renderer(engine::FontCache::kDefaultFont,
-                                     std::filesystem::path(LINGQI_ASSETS_DIR) / "sprites");
-  EXPECT_GT(renderer.fonts().width("灵", 28, false), 0) << "the CJK font is missing";
+  engine::Engine& engine() { return *game_; }
+  CannedHttp& server() { return server_; }
 
-  std::vector<GameObject*> shown;
-  game->scene().root().visit([&](GameObject& object) {
-    if (!object.activeSelf() || object.parent() == game->scene().find("Canvas")) {
-      shown.push_back(&object);
-    }
-  });
-  EXPECT_FALSE(shown.empty());
-
-  std::set<std::string> problems;
-  for (GameObject* object : shown) {
-    std::vector<GameObject*> activated;
-    for (GameObject* o = object; o != nullptr && o->parent() != nullptr; o = o->parent()) {
-      if (!o->activeSelf()) {
-        activated.push_back(o);
-      }
-    }
-    for (auto it = activated.rbegin(); it != activated.rend(); ++it) {
-      (*it)->setActive(true);
-    }
-    std::string error;
-    EXPECT_TRUE(renderer.draw(game->scene(), error)) << object->path() << ": " << error;
-    object->visit([&](GameObject& inside) {
-      if (inside.activeInHierarchy()) {
-        check(inside, renderer.fonts(), problems);
+  // Every page, dialog and template shown in turn — each hidden object with whatever hides it
+  // above — and checked where it is drawn.
+  std::set<std::string> eachShown() {
+    std::vector<GameObject*> shown;
+    engine::Scene& scene = game_->scene();
+    scene.root().visit([&](GameObject& object) {
+      if (!object.activeSelf() || object.parent() == scene.find("Canvas")) {
+        shown.push_back(&object);
       }
     });
-    for (GameObject* o : activated) {
-      o->setActive(false);
+    EXPECT_FALSE(shown.empty());
+    // What a part raises on opening in the notice layer (the loading overlay of a query that
+    // is never answered, a banner) is put away again, so that each part is seen by itself.
+    std::vector<std::pair<GameObject*, bool>> notices;
+    if (GameObject* layer = scene.find("Canvas/通用信息组件")) {
+      layer->visit([&notices](GameObject& o) { notices.emplace_back(&o, o.activeSelf()); });
     }
+    std::set<std::string> problems;
+    for (GameObject* object : shown) {
+      std::vector<GameObject*> activated;
+      for (GameObject* o = object; o != nullptr && o->parent() != nullptr; o = o->parent()) {
+        if (!o->activeSelf()) {
+          activated.push_back(o);
+        }
+      }
+      for (auto it = activated.rbegin(); it != activated.rend(); ++it) {
+        (*it)->setActive(true);
+      }
+      LayoutCheck(renderer_).check(scene, *object, problems);
+      for (GameObject* o : activated) {
+        o->setActive(false);
+      }
+      for (const auto& [notice, active] : notices) {
+        notice->setActive(active);
+      }
+    }
+    return problems;
   }
-  return problems;
+
+  // The screen as it stands, all of it.
+  std::set<std::string> asShown() {
+    std::set<std::string> problems;
+    LayoutCheck(renderer_).check(game_->scene(), game_->scene().root(), problems);
+    return problems;
+  }
+
+ private:
+  static inline const std::string kUrl = global::url;
+
+  SilentWorld silent_;
+  CannedHttp server_;
+  ScopedEngine game_;
+  engine::ComponentRegistry registry_;
+  engine::OffscreenRenderer renderer_;
+};
+
+std::filesystem::path shippedLayout() {
+  return std::filesystem::path(LINGQI_ASSETS_DIR) / "layout" / "main.json";
 }
 
 std::string listed(const std::set<std::string>& problems) {
@@ -111,39 +115,94 @@ std::string listed(const std::set<std::string>& problems) {
   return report;
 }
 
+// The shipped layout with its own texts, each part shown in turn, and then each page and notice
+// as the game fills it with the longest values it allows.
 TEST(LayoutCheck, TheShippedLayoutFitsTheReferenceScreen) {
-  const auto problems =
-      problemsIn(std::filesystem::path(LINGQI_ASSETS_DIR) / "layout" / "main.json");
-  EXPECT_TRUE(problems.empty()) << "the layout does not fit the reference screen:"
-                                << listed(problems);
+  {
+    CheckedGame game(shippedLayout());
+    const auto problems = game.eachShown();
+    EXPECT_TRUE(problems.empty()) << "as shipped, the layout does not fit the reference screen:"
+                                  << listed(problems);
+  }
+  for (const PageFiller& filler : pageFillers()) {
+    CheckedGame game(shippedLayout());
+    filler.fill(game.engine(), game.server());
+    // One frame more places what the filler added in its lists and grids.
+    game.engine().step(game.engine().clock().fixedDeltaTime());
+    const auto problems = game.asShown();
+    EXPECT_TRUE(problems.empty()) << filler.name
+                                  << " at the longest values does not fit:" << listed(problems);
+  }
 }
 
-// The check itself: an overflowing text and a small control, each hidden under a hidden
-// dialog, are found and named; what fits passes.
+// The check itself: each planted fault, hidden under a hidden dialog or in a grid, is found and
+// named; what fits and reads well passes.
 TEST(LayoutCheck, NamesTextsThatOverflowAndControlsTooSmall) {
   const auto file = std::filesystem::temp_directory_path() /
                     ("lingqi-layout-check-" + std::to_string(getpid()) + ".json");
+  // Paper on ink passes; the near-white tint of a ranking row under paper text does not, nor
+  // does paper at a quarter of its opacity.
   std::ofstream(file) << R"({"objects": [{"name": "Canvas", "rect": [0, 0, 720, 1280],
       "children": [
-        {"name": "页", "rect": [0, 0, 720, 1280], "children": [
+        {"name": "页", "rect": [0, 0, 720, 1280], "components": [{"type": "Image", "color": [20, 24, 28]}],
+         "children": [
           {"name": "fits", "rect": [0, 0, 200, 40],
-           "components": [{"type": "Text", "text": "灵气", "fontSize": 28}]},
+           "components": [{"type": "Text", "text": "灵气", "fontSize": 28, "color": [236, 226, 200]}]},
           {"name": "wraps", "rect": [0, 100, 60, 80],
-           "components": [{"type": "Text", "text": "灵气", "fontSize": 28}]},
-          {"name": "ok", "rect": [0, 200, 44, 44], "components": [{"type": "Button"}]}]},
+           "components": [{"type": "Text", "text": "灵气", "fontSize": 28, "color": [236, 226, 200]}]},
+          {"name": "ok", "rect": [0, 200, 44, 44], "components": [{"type": "Button"}]},
+          {"name": "faint", "rect": [0, 300, 200, 40],
+           "components": [{"type": "Text", "text": "灵气", "fontSize": 28, "color": [236, 226, 200, 60]}]},
+          {"name": "ink", "rect": [0, 400, 720, 96], "components": [{"type": "Image", "color": [255, 255, 255, 212]}],
+           "children": [
+            {"name": "名", "rect": [24, 0, 400, 96],
+             "components": [{"type": "Text", "text": "青玄", "fontSize": 28, "color": [20, 24, 28]}]}]},
+          {"name": "grid", "rect": [0, 600, 720, 200],
+           "components": [{"type": "GridLayoutGroup", "cellSize": [360, 96], "constraintCount": 2}],
+           "children": [
+            {"name": "行", "rect": [0, 0, 360, 96], "children": [
+              {"name": "名", "rect": [0, 0, 200, 96],
+               "components": [{"type": "Text", "text": "青玄", "fontSize": 28, "color": [236, 226, 200]}]},
+              {"name": "值", "rect": [200, 0, 100, 96],
+               "components": [{"type": "Text", "text": "2147483647", "fontSize": 28, "color": [236, 226, 200]}]}]}]}]},
         {"name": "框", "active": false, "rect": [0, 0, 720, 1280], "children": [
           {"name": "模板", "active": false, "rect": [0, 0, 720, 200], "children": [
             {"name": "long", "rect": [0, 0, 100, 40],
              "components": [{"type": "Text", "text": "<b>灵气充盈天地</b>", "fontSize": 28}]},
-            {"name": "tiny", "rect": [0, 100, 43, 88], "components": [{"type": "Toggle"}]}]}]}]}]})";
-  const auto problems = problemsIn(file);
+            {"name": "tall", "rect": [0, 50, 60, 90],
+             "components": [{"type": "Text", "text": "灵气充盈天地", "fontSize": 28}]},
+            {"name": "tiny", "rect": [0, 100, 43, 88], "components": [{"type": "Toggle"}]}]},
+          {"name": "行", "rect": [0, 400, 720, 96], "components": [{"type": "Image", "color": [255, 255, 255, 212]}],
+           "children": [
+            {"name": "名", "rect": [24, 0, 400, 96],
+             "components": [{"type": "Text", "text": "青玄", "fontSize": 28, "color": [236, 226, 200]}]}]}]}]}]})";
+  CheckedGame game(file);
+  const auto problems = game.eachShown();
   std::filesystem::remove(file);
-  std::vector<std::string> paths;
+  // Each fault's object, and what its problem must say.
+  const std::map<std::string, std::string> planted{
+      {"Canvas/框/模板/long", "\"灵气充盈天地\" wraps into 2 lines in a one-line cell 100 wide"},
+      {"Canvas/框/模板/tall", "\"灵气充盈天地\" needs"},
+      {"Canvas/框/模板/tiny", "smaller than 44×44"},
+      {"Canvas/框/行/名", "\"青玄\" in 236,226,200,255 has a contrast of 1."},
+      {"Canvas/页/faint", "\"灵气\" in 236,226,200,60 has a contrast of"},
+      {"Canvas/页/grid/行/值", "\"2147483647\" wraps into 2 lines in a one-line cell"},
+  };
+  std::map<std::string, std::string> found;
   for (const std::string& problem : problems) {
-    paths.push_back(problem.substr(0, problem.find(':')));
+    found[problem.substr(0, problem.find(':'))] = problem;
   }
-  EXPECT_EQ(paths, (std::vector<std::string>{"Canvas/框/模板/long", "Canvas/框/模板/tiny"}))
-      << listed(problems);
+  std::set<std::string> paths;
+  for (const auto& [path, problem] : found) {
+    paths.insert(path);
+  }
+  std::set<std::string> plantedPaths;
+  for (const auto& [path, says] : planted) {
+    plantedPaths.insert(path);
+    EXPECT_NE(found[path].find(says), std::string::npos)
+        << path << " should say " << says << listed(problems);
+  }
+  EXPECT_EQ(paths, plantedPaths) << listed(problems);
 }
 
 }  // namespace

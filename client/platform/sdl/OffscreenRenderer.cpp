@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
+
 #include "platform/sdl/Letterbox.h"
 #include "platform/sdl/SceneDrawer.h"
 
@@ -17,6 +19,30 @@ OffscreenRenderer::OffscreenRenderer(std::string fontFile, std::filesystem::path
     : fonts_(std::move(fontFile)), sprites_(std::move(spriteFolder)), scene_(scene) {}
 
 OffscreenRenderer::Surface OffscreenRenderer::draw(const Scene& scene, std::string& error) {
+  std::vector<DrawItem> items;
+  SceneDrawer::list(scene, nullptr, items);
+  return draw(items, error);
+}
+
+OffscreenRenderer::Surface OffscreenRenderer::backdrop(const Scene& scene, std::string& error) {
+  std::vector<DrawItem> items;
+  SceneDrawer::list(scene, nullptr, items);
+  std::erase_if(items, [](const DrawItem& item) { return item.kind == DrawItem::Kind::Text; });
+  return draw(items, error);
+}
+
+Color OffscreenRenderer::pixel(const SDL_Surface& picture, int x, int y) {
+  const auto* row = static_cast<const Uint8*>(picture.pixels) + y * picture.pitch;
+  Uint8 r = 0;
+  Uint8 g = 0;
+  Uint8 b = 0;
+  Uint8 a = 0;
+  SDL_GetRGBA(reinterpret_cast<const Uint32*>(row)[x], picture.format, &r, &g, &b, &a);
+  return {r, g, b, a};
+}
+
+OffscreenRenderer::Surface OffscreenRenderer::draw(const std::vector<DrawItem>& items,
+                                                   std::string& error) {
   Surface surface(SDL_CreateRGBSurfaceWithFormat(0, Letterbox::kWidth, Letterbox::kHeight, 32,
                                                  SDL_PIXELFORMAT_RGBA32));
   if (!surface) {
@@ -30,7 +56,7 @@ OffscreenRenderer::Surface OffscreenRenderer::draw(const Scene& scene, std::stri
   }
   {
     SceneDrawer drawer(renderer, fonts_, sprites_);
-    drawer.draw(scene);
+    drawer.draw(items);
     SDL_RenderPresent(renderer);
   }
   SDL_DestroyRenderer(renderer);

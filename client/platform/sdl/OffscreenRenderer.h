@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/Color.h"
 #include "platform/Renderer.h"
+#include "platform/sdl/DrawItem.h"
 #include "platform/sdl/FontCache.h"
 #include "platform/sdl/SpriteCache.h"
 
@@ -30,10 +33,16 @@ class OffscreenRenderer : public Renderer {
 
   // The scene drawn on a new 720×1280 RGBA surface, or none with error saying why.
   Surface draw(const Scene& scene, std::string& error);
+  // The scene drawn as draw() draws it but without its texts: what lies behind them.
+  Surface backdrop(const Scene& scene, std::string& error);
+  // The colour of the pixel at x, y of a picture drawn here.
+  static Color pixel(const SDL_Surface& picture, int x, int y);
   FontCache& fonts() { return fonts_; }
   SpriteCache& sprites() { return sprites_; }
 
  private:
+  Surface draw(const std::vector<DrawItem>& items, std::string& error);
+
   FontCache fonts_;
   SpriteCache sprites_;
   const Scene* scene_ = nullptr;
