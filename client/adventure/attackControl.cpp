@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "adventure/battleDraw.h"
+#include "adventure/lootNotice.h"
 #include "adventure/lootRoll.h"
 #include "api/ApiClient.h"
 #include "api/Result.h"
@@ -141,6 +142,9 @@ void attackControl::configure(engine::LayoutFields& fields) {
   });
   fields.object("mapLevel", [this](engine::GameObject* found) {
     mapLevel = found->getComponentInChildren<engine::Text>();
+  });
+  fields.object("lootNotice", [this](engine::GameObject* found) {
+    lootNote = found->getComponent<lootNotice>();
   });
 }
 
@@ -557,6 +561,9 @@ void attackControl::dropLoot() {
   appendLog(" <color=green><size=15>你随手一抓，" + pattern.name + "在你手中呈现</size></color>\n");
   const itemData item = lootRoll::roll(pattern, data.userData.userId, data.baseData.md, level);
   data.PushInventoryItem(item);
+  if (lootNotice* notice = lootNote.get()) {
+    notice->show(item);
+  }
   // Saved at once, so that quitting before the next save keeps what was found.
   data.SaveInvenTory();
 }

@@ -17,6 +17,7 @@ class Text;
 }  // namespace engine
 
 struct MonsterData;
+class lootNotice;
 
 // The battle page: the character against a group of the current map's monsters, each side on
 // its own attack timer, with death, escape, loot and the descent to deeper floors.
@@ -63,6 +64,8 @@ class attackControl : public engine::Cloneable<attackControl, Singleton<attackCo
   int level = 0;
   // Auto-advance after a victory, as the switch named "Toggle" says (auto is a keyword).
   bool autoFlag = true;
+  // Shows each found item beside the log for a while; the page may have none.
+  engine::Ref<lootNotice> lootNote;
 
   void next();
   void prev();
