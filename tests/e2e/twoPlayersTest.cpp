@@ -128,9 +128,9 @@ TEST_F(TwoPlayers, CultivateBreakThroughSpendThePointsAndSeeEachOtherInTheMainCi
   EXPECT_EQ(b_->quit(), 0) << b_->output();
 }
 
-// The lowest row of the realm's field, between the title and the bottom bar, that shows the
-// gold of a figure's frame in the picture; nothing when the picture is unreadable or shows no
-// figure there.
+// The lowest row of the realm's field, between the top and the bottom bar, that shows the
+// gold of a figure's sword and trim in the picture; nothing when the picture is unreadable or shows
+// no figure there.
 std::optional<int> lowestFigureRow(const std::filesystem::path& file) {
   SDL_Surface* read = IMG_Load(file.c_str());
   if (read == nullptr) {
@@ -143,7 +143,7 @@ std::optional<int> lowestFigureRow(const std::filesystem::path& file) {
   }
   const auto near = [](unsigned char value, int wanted) { return std::abs(value - wanted) < 8; };
   std::optional<int> lowest;
-  for (int y = 200; y < std::min(rgba->h, 1140); ++y) {
+  for (int y = 200; y < std::min(rgba->h, 1110); ++y) {
     const auto* row = static_cast<const unsigned char*>(rgba->pixels) + y * rgba->pitch;
     for (int x = 0; x < rgba->w; ++x) {
       const unsigned char* pixel = row + x * 4;
