@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 
@@ -95,15 +96,33 @@ void longestCharacter() {
   }
 }
 
+// The object at path, and its first Controller; a layout without them fails the case (the
+// test catches what is thrown and names it).
 engine::GameObject& page(engine::Engine& game, std::string_view path) {
-  return *game.scene().find(path);
+  engine::GameObject* found = game.scene().find(path);
+  if (found == nullptr) {
+    throw std::runtime_error("no object at " + std::string(path));
+  }
+  return *found;
 }
 template <class Controller>
 Controller& controller(engine::Engine& game, std::string_view path) {
-  return *page(game, path).getComponentInChildren<Controller>();
+  auto* found = page(game, path).getComponentInChildren<Controller>();
+  if (found == nullptr) {
+    throw std::runtime_error("no controller of the page at " + std::string(path));
+  }
+  return *found;
 }
 
-// Opens a page as the game does; the query it sends is never answered.
+template <class Found>
+Found& present(Found* found, const std::string& what) {
+  if (found == nullptr) {
+    throw std::runtime_error("no " + what);
+  }
+  return *found;
+}
+
+// Opens a page as the game does, after the started game's first frame.
 void open(engine::Engine& game, const std::string& name) {
   game.step(game.clock().fixedDeltaTime());
   uiControl::Instance().jumpPage(name);
@@ -152,8 +171,10 @@ void offlineEarnings(engine::Engine& game, CannedHttp& server) {
   InfoResult info{200, "", loadJson::Instance().userData};
   server.answer("/getGameInfo", RecordJson::toText(info));
   open(game, "主页");
-  const engine::Text& shown = *controller<offControl>(game, "Canvas/主页/off").text.get();
-  const engine::Text& counter = *page(game, "Canvas/ad/万界本源").getComponent<engine::Text>();
+  const engine::Text& shown =
+      present(controller<offControl>(game, "Canvas/主页/off").text.get(), "offline text");
+  const engine::Text& counter =
+      present(page(game, "Canvas/ad/万界本源").getComponent<engine::Text>(), "万界本源 counter");
   runUntil(game, "the offline earnings and the counters", [&shown, &counter] {
     const std::string most = std::to_string(kMost);
     return shown.text().find(most) != std::string::npos &&
@@ -166,7 +187,7 @@ void realm(engine::Engine& game, CannedHttp&) {
   longestCharacter();
   open(game, "灵界");
   auto& field = controller<PlayerControl>(game, "Canvas/灵界");
-  field.figureOf(kLongestNickname)->setPosition({-6.99f, -6.99f, 0});
+  present(field.figureOf(kLongestNickname), "own figure").setPosition({-6.99f, -6.99f, 0});
   // The same twelve characters, turned by one to three of them (three bytes each).
   for (std::size_t k = 1; k <= 3; ++k) {
     const std::string other = kLongestNickname.substr(3 * k) + kLongestNickname.substr(0, 3 * k);
@@ -253,7 +274,9 @@ void bag(engine::Engine& game, CannedHttp& server) {
   loadJson::Instance().baseData.price = kMost;
   auto& inventory = controller<inventroyControl>(game, "Canvas/背包");
   // Every slot filled.
-  answerItems(server, fullBag(static_cast<int>(inventory.equipPanel->childCount())));
+  answerItems(
+      server,
+      fullBag(static_cast<int>(present(inventory.equipPanel, "equipment panel").childCount())));
   open(game, "背包");
   runUntil(game, "the bag's items",
            [&inventory] { return inventory.itemDatas.size() == kBagItems; });
