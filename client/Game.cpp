@@ -18,6 +18,7 @@
 #include "core/global.h"
 #include "cultivation/mainControl.h"
 #include "cultivation/offControl.h"
+#include "cultivation/ownRowMark.h"
 #include "cultivation/rankControl.h"
 #include "cultivation/rewardControl.h"
 #include "cultivation/roleCheck.h"
@@ -77,6 +78,7 @@ void registerRankings(engine::ComponentRegistry& registry) {
       .operation("singleSearch", &rankControl::singleSearch)
       .operation("totalSearch", &rankControl::totalSearch)
       .operation("searchSeed", &rankControl::searchSeed);
+  registry.add<ownRowMark>("ownRowMark");
 }
 
 void registerMainPage(engine::ComponentRegistry& registry) {

@@ -56,6 +56,7 @@ void mark(engine::GameObject* slotLabel, std::string name, std::string text,
 
 void emptySlot(engine::GameObject* slotLabel) {
   mark(slotLabel, inventroyControl::freeSlot, inventroyControl::freeSlot, inventroyControl::white);
+  itemUI::showIcon(slotLabel != nullptr ? slotLabel->parent() : nullptr, nullptr);
 }
 
 bool holds(const engine::GameObject* slotLabel, int selfId) {
@@ -64,6 +65,7 @@ bool holds(const engine::GameObject* slotLabel, int selfId) {
 
 void fillSlot(engine::GameObject* slotLabel, const itemData& item) {
   mark(slotLabel, std::to_string(item.selfId), item.name, inventroyControl::red);
+  itemUI::showIcon(slotLabel != nullptr ? slotLabel->parent() : nullptr, &item.type);
 }
 
 std::string details(const itemData& d) {

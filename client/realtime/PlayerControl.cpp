@@ -14,6 +14,7 @@
 #include "platform/LayoutFields.h"
 #include "platform/Log.h"
 #include "platform/widgets/Camera.h"
+#include "platform/widgets/Image.h"
 #include "platform/widgets/Rigidbody2D.h"
 #include "platform/widgets/Text.h"
 #include "protocol/mapEnum.h"
@@ -58,6 +59,7 @@ PlayerControl::PlayerControl() : msg(std::make_unique<Message>()) {}
 PlayerControl::PlayerControl(const PlayerControl& other)
     : Cloneable(other),
       prefab(other.prefab),
+      otherSprite(other.otherSprite),
       camera(other.camera),
       text(other.text),
       msg(std::make_unique<Message>()) {}
@@ -66,6 +68,7 @@ PlayerControl::~PlayerControl() = default;
 
 void PlayerControl::configure(engine::LayoutFields& fields) {
   fields.object("prefab", [this](GameObject* found) { prefab = found; });
+  otherSprite = fields.text("otherSprite", otherSprite);
   fields.object("camera", [this](GameObject* found) { camera = found; });
   fields.object("text", [this](GameObject* found) { text = found->getComponent<engine::Text>(); });
 }
@@ -242,6 +245,17 @@ Vector3 PlayerControl::walk(Vector3 current, Vector3 target, float maxStep) {
   return {current.x + dx / distance * maxStep, current.y + dy / distance * maxStep, 0};
 }
 
+void PlayerControl::walkFigure(GameObject& figure, Vector3 target, float maxStep) {
+  const Vector3 from = figure.position();
+  const Vector3 way = target - from;
+  figure.setPosition(walk(from, target, maxStep));
+  // A figure standing on its target keeps facing the way it came.
+  auto* body = figure.getComponent<engine::Rigidbody2D>();
+  if (body != nullptr && (way.x != 0 || way.y != 0)) {
+    body->rotation = headingOf(way);
+  }
+}
+
 void PlayerControl::sendOwnMovement() {
   GameObject* own = figureOf(myId);
   const Vector3 from = own != nullptr ? own->position() : Vector3{};
@@ -308,6 +322,10 @@ void PlayerControl::announce() {
   }
   for (const std::string& id : waiting) {
     GameObject* figure = createFigure(id, {});
+    if (auto* image = figure->getComponent<engine::Image>();
+        image != nullptr && !otherSprite.empty()) {
+      image->sprite = otherSprite;
+    }
     std::lock_guard lock(mutex);
     // A presence list may have dropped the place meanwhile.
     if (const auto place = players.find(id); place != players.end() && place->second == nullptr) {
@@ -391,7 +409,7 @@ void PlayerControl::fixedUpdate() {
   for (const auto& [id, figure] : players) {
     const auto movement = msgList.find(id);
     if (figure != nullptr && movement != msgList.end()) {
-      figure->setPosition(walk(figure->position(), movement->second.TargetPosition(), step));
+      walkFigure(*figure, movement->second.TargetPosition(), step);
     }
   }
 }

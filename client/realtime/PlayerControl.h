@@ -71,6 +71,9 @@ class PlayerControl : public engine::Cloneable<PlayerControl>, public SocketClie
   float angle = 0;
   engine::Ref<engine::Rigidbody2D> rb;
   engine::GameObject* prefab = nullptr;
+  // The sprite other players' figures are drawn with, so that the own one stands out; empty
+  // keeps the template's.
+  std::string otherSprite;
   engine::GameObject* camera = nullptr;
   engine::Ref<engine::Text> text;
 
@@ -86,6 +89,8 @@ class PlayerControl : public engine::Cloneable<PlayerControl>, public SocketClie
 
  private:
   engine::GameObject* createFigure(const std::string& id, engine::Vector3 pos);
+  // Walks a figure towards target, turning its up side the way it goes.
+  static void walkFigure(engine::GameObject& figure, engine::Vector3 target, float maxStep);
   void sendOwnMovement();
   void tap();
   void announce();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "adventure/InventoryScene.h"
+#include "adventure/itemIcon.h"
 #include "adventure/itemUI.h"
 #include "api/apiControl.h"
 #include "platform/Log.h"
@@ -32,6 +33,29 @@ class inventroyControlTest : public InventoryScene {
     std::vector<std::string> shown;
     for (const itemData& item : items) {
       shown.push_back(item.name);
+    }
+    return shown;
+  }
+
+  // The sprite an object's icon child shows, or "" when the icon is hidden.
+  static std::string iconOf(const engine::GameObject& holder) {
+    const engine::GameObject* icon = holder.findChild(itemUI::iconChild);
+    if (icon == nullptr) {
+      return "(no icon)";
+    }
+    return icon->activeSelf() ? icon->getComponent<engine::Image>()->sprite : "";
+  }
+  std::vector<std::string> tileIcons() {
+    std::vector<std::string> shown;
+    for (engine::GameObject* tile : page().itemList) {
+      shown.push_back(iconOf(*tile));
+    }
+    return shown;
+  }
+  std::vector<std::string> slotIcons() {
+    std::vector<std::string> shown;
+    for (const engine::GameObject* slot : object(kSlots).children()) {
+      shown.push_back(iconOf(*slot));
     }
     return shown;
   }
@@ -64,6 +88,40 @@ TEST_F(inventroyControlTest, ListsTheItemsAndFillsTheSlotsInListOrder) {
   const auto& grid = *object(kContent).getComponent<engine::GridLayoutGroup>();
   EXPECT_FLOAT_EQ(grid.cellSize.x, 720.0f / 5 - grid.spacing.x);
   EXPECT_FLOAT_EQ(grid.cellSize.y, 60);
+}
+
+// Each tile shows the picture of its item's kind, and each slot that of the item it holds, in
+// step with equipping, taking off and selling.
+TEST_F(inventroyControlTest, TilesAndSlotsShowTheIconOfTheirKind) {
+  const itemData pill = loot("10101");
+  const itemData herb = loot("20101");
+  own("bag-icons", {sword, robe, pill, herb}, {false, true});
+  open();
+  const std::string weapon = itemIcon::spriteFor("武器");
+  const std::string cloth = itemIcon::spriteFor("道服");
+  EXPECT_EQ(tileIcons(), (std::vector<std::string>{weapon, cloth, itemIcon::spriteFor("丹药"),
+                                                   itemIcon::spriteFor("材料")}));
+  EXPECT_NE(weapon, cloth);
+
+  struct Step {
+    const char* what;
+    std::size_t tile;
+    std::string_view button;
+    std::vector<std::string> slots;
+  };
+  const std::vector<Step> steps = {
+      {"equip the sword", 0, kEquip, {cloth, weapon, "", ""}},
+      {"take the robe off", 1, kEquip, {"", weapon, "", ""}},
+      {"sell the equipped sword", 0, kSale, {"", "", "", ""}},
+  };
+  EXPECT_EQ(slotIcons(), (std::vector<std::string>{cloth, "", "", ""}));
+  for (const Step& step : steps) {
+    select(step.tile);
+    tap(step.button);
+    EXPECT_EQ(slotIcons(), step.slots) << step.what;
+  }
+  EXPECT_EQ(tileIcons(), (std::vector<std::string>{cloth, itemIcon::spriteFor("丹药"),
+                                                   itemIcon::spriteFor("材料")}));
 }
 
 TEST_F(inventroyControlTest, ASelectedItemShowsEveryStatAndTheMatchingLabel) {
@@ -238,8 +296,8 @@ TEST_F(inventroyControlTest, ATapOutsideTheControlsClearsTheSelection) {
   };
 
   // Where the first tile is drawn, in the first frame after the list arrived: the list's top
-  // left, below the captions' room.
-  tapAt({72, 782});
+  // left, inside the list panel's padding.
+  tapAt({144, 742});
   EXPECT_EQ(page().index, 0);
   EXPECT_NE(detail(), "");
 

@@ -134,6 +134,39 @@ TEST_F(rankControlTest, LaterListsReuseHideAndAddOrdinaryRows) {
   }
 }
 
+// The player's own row carries a marker after its five cells, moved with the name as later
+// lists refill the reused rows; the cells keep their places.
+TEST_F(rankControlTest, MarksThePlayersOwnRowOnly) {
+  struct Step {
+    const char* what;
+    int count;
+    std::string nickName;
+    std::vector<bool> marked;
+  };
+  const std::vector<Step> steps = {
+      {"an ordinary row", 5, "道友3", {false, false, false, true, false}},
+      {"the first row", 5, "道友0", {true, false, false, false, false}},
+      {"not listed", 2, "道友3", {false, false, false, false, false}},
+      {"nobody logged in", 5, "", {false, false, false, false, false}},
+  };
+  createPlayers();
+  open();
+  for (const Step& step : steps) {
+    loadJson::Instance().userData.nickName = step.nickName;
+    page().ranksearchLogic(entries(step.count), "rank");
+    engine().step(0.02f);
+    std::vector<bool> marked;
+    for (engine::GameObject* row : rows()) {
+      marked.push_back(row->childCount() > 5 && row->child(5)->activeInHierarchy());
+    }
+    EXPECT_EQ(marked, step.marked) << step.what;
+    for (int j = 0; j < step.count; ++j) {
+      EXPECT_EQ(cell(j, 0), std::to_string(j + 1)) << step.what;
+      EXPECT_EQ(cell(j, 1), "道友" + std::to_string(j)) << step.what;
+    }
+  }
+}
+
 TEST_F(rankControlTest, OpeningShowsTheOwnLevelAndTheTabsSwitchViews) {
   createPlayers();
   open();

@@ -1,5 +1,6 @@
 #include "realtime/PlayerControl.h"
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +9,8 @@
 
 #include "core/EventDispatcher.h"
 #include "platform/Log.h"
+#include "platform/ScreenPlacement.h"
+#include "platform/sdl/SceneDrawer.h"
 #include "platform/widgets/Rigidbody2D.h"
 #include "platform/widgets/Text.h"
 #include "realtime/RealmScene.h"
@@ -75,7 +78,27 @@ TEST(PlayerControl, WalksAtTheStepLengthAndStopsExactlyOnTheTarget) {
   EXPECT_EQ(PlayerControl::walk(target, target, 1), target);
 }
 
-class PlayerControlTest : public RealmScene {};
+class PlayerControlTest : public RealmScene {
+ protected:
+  // The angle the window draws the one image of sprite turned by.
+  float drawnAngle(const std::string& sprite) {
+    engine::SceneDrawer::list(game->scene(), nullptr, items);
+    float angle = std::nanf("");
+    for (const engine::DrawItem& item : items) {
+      if (item.kind == engine::DrawItem::Kind::Image && item.text == sprite) {
+        angle = item.angle;
+      }
+    }
+    return angle;
+  }
+  // Two angles in degrees turn alike when they differ by whole turns.
+  static bool turnsLike(float a, float b) {
+    const float apart = std::remainder(a - b, 360.0f);
+    return std::abs(apart) < 0.01f;
+  }
+
+  std::vector<engine::DrawItem> items;
+};
 
 TEST_F(PlayerControlTest, EnteringCreatesTheOwnFigureAndAnnouncesTheRealm) {
   enterRealm();
@@ -184,6 +207,65 @@ TEST_F(PlayerControlTest, AFirstMovementPlacesTheFigureWhichThenWalksToItsTarget
   tell(msgTypEnum::move, "b,1,-2,9,9");
   ASSERT_TRUE(framesUntil([&] { return at("b").y < 2.5f; }));
   EXPECT_EQ(at("b").x, 1);
+}
+
+// Wherever the own figure can walk, the camera that follows it sees ground to every edge of
+// the screen: the field's edge never shows.
+TEST_F(PlayerControlTest, TheGroundFillsTheScreenWhereverTheFigureWalks) {
+  enterRealm();
+  const engine::GameObject* ground = &object("Canvas/灵界/场/地界");
+  const Vector3 corners[] = {
+      {PlayerControl::kMinX, PlayerControl::kMinY, 0},
+      {PlayerControl::kMinX, PlayerControl::kMaxY, 0},
+      {PlayerControl::kMaxX, PlayerControl::kMinY, 0},
+      {PlayerControl::kMaxX, PlayerControl::kMaxY, 0},
+  };
+  for (const Vector3& corner : corners) {
+    realm().Target = corner;
+    figure("abc")->setPosition(corner);
+    game->step(0.001f);
+    engine::ScreenPlacement::Rect drawn{};
+    engine::ScreenPlacement::walk(game->scene(),
+                                  [&](engine::GameObject& o, const auto& rect, const auto&) {
+                                    if (&o == ground) {
+                                      drawn = rect;
+                                    }
+                                  });
+    EXPECT_LE(drawn.x, 0) << corner.x << ", " << corner.y;
+    EXPECT_LE(drawn.y, 0) << corner.x << ", " << corner.y;
+    EXPECT_GE(drawn.x + drawn.w, engine::Camera::screenWidth) << corner.x << ", " << corner.y;
+    EXPECT_GE(drawn.y + drawn.h, engine::Camera::screenHeight) << corner.x << ", " << corner.y;
+  }
+}
+
+// Every figure is drawn turned with its up side the way it walks: the own one from a tap, the
+// other players' from their movements.
+TEST_F(PlayerControlTest, FiguresAreDrawnTurnedTowardsWhereTheyWalk) {
+  enterRealm();
+  tell(msgTypEnum::login, R"([{"nickName":"b","map":"灵界"}])");
+  ASSERT_TRUE(framesUntil([&] { return figure("b") != nullptr; }));
+  const struct {
+    Vector3 way;
+    float angle;
+  } cases[] = {
+      {{3, 0, 0}, -90}, {{0, 3, 0}, 0}, {{-3, 0, 0}, 90}, {{0, -3, 0}, 180}, {{2, 2, 0}, -45},
+  };
+  for (const auto& c : cases) {
+    tapAt(at("abc") + c.way);
+    EXPECT_TRUE(framesUntil([&] { return turnsLike(drawnAngle("figure"), c.angle); }))
+        << "own, towards " << c.way.x << ", " << c.way.y << ": " << drawnAngle("figure");
+    const Vector3 from = at("b");
+    const Vector3 to = from + c.way;
+    tell(msgTypEnum::move, "b," + std::to_string(to.x) + "," + std::to_string(to.y) + "," +
+                               std::to_string(from.x) + "," + std::to_string(from.y));
+    EXPECT_TRUE(framesUntil([&] { return turnsLike(drawnAngle("figure-other"), c.angle); }))
+        << "b, towards " << c.way.x << ", " << c.way.y << ": " << drawnAngle("figure-other");
+    // Both stand on their targets before the next case, so that each way is exactly its own.
+    ASSERT_TRUE(framesUntil([&] {
+      game->step(0.1f);
+      return at("abc") == realm().Target && at("b") == to;
+    }));
+  }
 }
 
 TEST_F(PlayerControlTest, OnlyThePlayersOfTheLatestListKeepTheirFigures) {

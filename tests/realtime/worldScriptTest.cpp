@@ -104,7 +104,7 @@ TEST_F(WorldScript, TwoPlayersMeetInTheMainCityWalkInTheRealmAndSeeEachOtherGo) 
   // Each received the other's walk towards the sect control it tapped.
   EXPECT_NE(b.output().find("第一步进来的消息1, 青云子,0,-6.95,0,0"), std::string::npos)
       << b.output();
-  EXPECT_NE(a.output().find("第一步进来的消息1, 紫霄子,2.75,-6.95,0,0"), std::string::npos)
+  EXPECT_NE(a.output().find("第一步进来的消息1, 紫霄子,2.8,-6.95,0,0"), std::string::npos)
       << a.output();
 }
 
