@@ -41,6 +41,12 @@ const std::string kLongestNickname = "鸿蒙紫霄太乙玄天无极道尊";
 constexpr int kRankingRows = 100;
 constexpr int kOnlinePlayers = 60;
 constexpr std::size_t kBagItems = 40;
+constexpr std::size_t kOwnRow = 4;
+
+// A name of Chinese characters (three bytes each) turned left by some of them: as long, another.
+std::string turned(const std::string& name, std::size_t by) {
+  return name.substr(3 * by) + name.substr(0, 3 * by);
+}
 
 std::size_t characters(std::string_view text) {
   return static_cast<std::size_t>(
@@ -188,9 +194,8 @@ void realm(engine::Engine& game, CannedHttp&) {
   open(game, "灵界");
   auto& field = controller<PlayerControl>(game, "Canvas/灵界");
   present(field.figureOf(kLongestNickname), "own figure").setPosition({-6.99f, -6.99f, 0});
-  // The same twelve characters, turned by one to three of them (three bytes each).
   for (std::size_t k = 1; k <= 3; ++k) {
-    const std::string other = kLongestNickname.substr(3 * k) + kLongestNickname.substr(0, 3 * k);
+    const std::string other = turned(kLongestNickname, k);
     field.AddOther(other);
     field.updatePlayerPosition(other, -6.99f + 2.0f * static_cast<float>(k), -6.99f);
   }
@@ -217,8 +222,11 @@ void ranking(engine::Engine& game, const std::string& type) {
   if (type == "seed") {
     ranks.searchSeed();
   }
-  PersonData entry = loadJson::Instance().userData;
-  std::vector<PersonData> rows(kRankingRows, entry);
+  // The player's own row among others of names as long, on an ordinary row.
+  std::vector<PersonData> rows(kRankingRows, loadJson::Instance().userData);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    rows[k].nickName = k == kOwnRow ? kLongestNickname : turned(kLongestNickname, 1 + k % 11);
+  }
   ranks.ranksearchLogic(rows, type);
   tooltip::Instance().loading(false);
 }
