@@ -16,6 +16,7 @@
 #include "api/apiControl.h"
 #include "core/Loom.h"
 #include "core/global.h"
+#include "cultivation/breakthroughBar.h"
 #include "cultivation/mainControl.h"
 #include "cultivation/offControl.h"
 #include "cultivation/ownRowMark.h"
@@ -88,6 +89,7 @@ void registerMainPage(engine::ComponentRegistry& registry) {
       .operation("jumpPage", &mainControl::jumpPage);
   registry.add<offControl>("offControl").operation("offUp", &offControl::offUp);
   registry.add<rewardControl>("rewardControl");
+  registry.add<breakthroughBar>("breakthroughBar");
 }
 
 }  // namespace

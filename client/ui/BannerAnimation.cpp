@@ -5,12 +5,16 @@
 
 void BannerAnimation::configure(engine::LayoutFields& fields) {
   length = fields.number("length", length);
+  onShow = fields.bindings("onShow");
   onEnd = fields.bindings("onEnd");
 }
 
 void BannerAnimation::restart() {
   elapsed_ = 0;
   ended_ = false;
+  for (const auto& event : onShow) {
+    event("");
+  }
 }
 
 void BannerAnimation::onEnable() {

@@ -64,9 +64,11 @@ TEST_F(AdCountersShot, TheMainPageShowsTheDailyAllowanceAndTheOriginCount) {
     Color ink;
   };
   const std::vector<Counter> counters = {
-      {"the allowance at the top", {40, 0, 320, 36}, {150, 150, 140}},
-      {"the origin count at the top", {360, 0, 320, 36}, {212, 175, 55}},
-      {"the allowance under the spirit-energy control", {496, 508, 184, 32}, {236, 226, 200}},
+      {"the allowance at the top", {136, 0, 240, 36}, {236, 226, 200}},
+      {"the origin count at the top", {428, 0, 252, 36}, {212, 175, 55}},
+      {"the allowance under the spirit-energy control", {372, 568, 240, 32}, {236, 226, 200}},
+      {"the allowance's caption", {40, 0, 88, 36}, {150, 150, 140}},
+      {"the origin count's mark", {392, 4, 28, 28}, {212, 175, 55}},
   };
   for (const Counter& c : counters) {
     EXPECT_TRUE(inkIn(shot, c.rect, c.ink)) << c.what << " is not drawn";

@@ -115,6 +115,35 @@ TEST_F(tooltipTest, EachNoticeStandsItsWholeTimeFromItsOwnMoment) {
   }
 }
 
+TEST_F(tooltipTest, RaisingOneBannerHidesTheOther) {
+  using Open = void (tooltip::*)(const std::string&);
+  const struct {
+    Open first;
+    const char* hidden;
+    Open second;
+    const char* shown;
+  } cases[] = {
+      {&tooltip::openSuccess, "topDownSuccess", &tooltip::openError, "topDownError"},
+      {&tooltip::openMyCorlor, "topDownSuccess", &tooltip::openError, "topDownError"},
+      {&tooltip::openError, "topDownError", &tooltip::openSuccess, "topDownSuccess"},
+      {&tooltip::openError, "topDownError", &tooltip::openMyCorlor, "topDownSuccess"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.hidden) + " then " + c.shown);
+    tooltip& notices = tooltip::Instance();
+    (notices.*c.first)("正在加载广告,再点几下就能看了");
+    play(0.5f);
+    (notices.*c.second)("广告商广告加载不出了，可以多按几下，或则重新退了试试");
+    EXPECT_FALSE(shows(c.hidden)) << "two banners stand at once";
+    EXPECT_TRUE(shows(c.shown));
+    EXPECT_EQ(textAt(c.shown), "广告商广告加载不出了，可以多按几下，或则重新退了试试");
+    play(1);
+    EXPECT_FALSE(shows(c.hidden)) << "the hidden banner came back";
+    play(2);
+    EXPECT_FALSE(shows(c.shown));
+  }
+}
+
 TEST_F(tooltipTest, LoadingOverlayFollowsTheFlag) {
   tooltip::Instance().loading(true);
   EXPECT_TRUE(shows("Loading"));
