@@ -202,16 +202,17 @@ void realm(engine::Engine& game, CannedHttp&) {
   game.step(game.clock().fixedDeltaTime());
 }
 
-void innerView(engine::Engine& game, CannedHttp&) {
+// The inner view as the server's record opens it: every number at its largest, points to spend.
+void innerView(engine::Engine& game, CannedHttp& server) {
   longestCharacter();
-  open(game, "内视");
-  auto& sheet = controller<roleCheck>(game, "Canvas/内视");
   PersonData record = loadJson::Instance().userData;
   fillNumbers(record);
   record.level = longestLevel().level;
-  sheet.userData = record;
-  sheet.normalUserData = record;
-  sheet.updateText();
+  server.answer("/getGameInfo", RecordJson::toText(InfoResult{200, "", record}));
+  open(game, "内视");
+  auto& sheet = controller<roleCheck>(game, "Canvas/内视");
+  runUntil(game, "the inner view's record",
+           [&sheet] { return sheet.nickName && sheet.nickName->text() == kLongestNickname; });
 }
 
 // A full ranking of the longest entries, put in by the page's own reply handling.
