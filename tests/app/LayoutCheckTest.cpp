@@ -41,8 +41,9 @@ std::vector<Screen> shippedScreens() {
 }
 
 // A layout of planted faults, each hidden under a hidden dialog or in a grid, beside what fits
-// and reads well: paper on ink and ink on the near-white tint of a ranking row pass, paper on
-// that tint and paper at a quarter of its opacity do not.
+// and reads well: paper on ink and ink on the near-white tint of a ranking row (flat or drawn
+// with the panel art) pass; paper on that tint, paper at a quarter of its opacity and a dark run
+// inside a paper text do not.
 LayoutCheck::Problems plantedProblems() {
   const auto file = std::filesystem::temp_directory_path() /
                     ("lingqi-layout-check-" + std::to_string(getpid()) + ".json");
@@ -61,6 +62,13 @@ LayoutCheck::Problems plantedProblems() {
            "children": [
             {"name": "名", "rect": [24, 0, 400, 96],
              "components": [{"type": "Text", "text": "青玄", "fontSize": 28, "color": [20, 24, 28]}]}]},
+          {"name": "runs", "rect": [300, 300, 300, 40],
+           "components": [{"type": "Text", "text": "灵气<color=#1E232A>暗</color>", "fontSize": 28, "color": [236, 226, 200]}]},
+          {"name": "卡", "rect": [40, 1100, 640, 96],
+           "components": [{"type": "Image", "sprite": "panel", "slice": 16, "color": [255, 255, 255, 212]}],
+           "children": [
+            {"name": "名", "rect": [24, 0, 400, 96],
+             "components": [{"type": "Text", "text": "青玄", "fontSize": 28, "color": [20, 24, 28]}]}]},
           {"name": "grid", "rect": [0, 600, 720, 200],
            "components": [{"type": "GridLayoutGroup", "cellSize": [360, 96], "constraintCount": 2}],
            "children": [
@@ -76,6 +84,11 @@ LayoutCheck::Problems plantedProblems() {
             {"name": "tall", "rect": [200, 50, 60, 90],
              "components": [{"type": "Text", "text": "灵气充盈天地", "fontSize": 28}]},
             {"name": "tiny", "rect": [0, 100, 43, 88], "components": [{"type": "Toggle"}]}]},
+          {"name": "卡", "rect": [40, 1000, 640, 96],
+           "components": [{"type": "Image", "sprite": "panel", "slice": 16, "color": [255, 255, 255, 212]}],
+           "children": [
+            {"name": "名", "rect": [24, 0, 400, 96],
+             "components": [{"type": "Text", "text": "青玄", "fontSize": 28, "color": [236, 226, 200]}]}]},
           {"name": "行", "rect": [0, 400, 720, 96], "components": [{"type": "Image", "color": [255, 255, 255, 212]}],
            "children": [
             {"name": "名", "rect": [24, 0, 400, 96],
@@ -145,6 +158,8 @@ TEST(LayoutCheck, NamesTextsUnreadableOnTheirBackground) {
               {
                   {"Canvas/框/行/名", "\"青玄\" in 236,226,200,255 has a contrast of 1."},
                   {"Canvas/页/faint", "\"灵气\" in 236,226,200,60 has a contrast of"},
+                  {"Canvas/页/runs", "\"暗\" in 30,35,42,255 has a contrast of 1."},
+                  {"Canvas/框/卡/名", "\"青玄\" in 236,226,200,255 has a contrast of 1."},
               });
 }
 

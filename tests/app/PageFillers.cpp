@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 
@@ -40,6 +41,12 @@ const std::string kLongestNickname = "鸿蒙紫霄太乙玄天无极道尊";
 constexpr int kRankingRows = 100;
 constexpr int kOnlinePlayers = 60;
 constexpr std::size_t kBagItems = 40;
+constexpr std::size_t kOwnRow = 4;
+
+// A name of Chinese characters (three bytes each) turned left by some of them: as long, another.
+std::string turned(const std::string& name, std::size_t by) {
+  return name.substr(3 * by) + name.substr(0, 3 * by);
+}
 
 std::size_t characters(std::string_view text) {
   return static_cast<std::size_t>(
@@ -95,15 +102,33 @@ void longestCharacter() {
   }
 }
 
+// The object at path, and its first Controller; a layout without them fails the case (the
+// test catches what is thrown and names it).
 engine::GameObject& page(engine::Engine& game, std::string_view path) {
-  return *game.scene().find(path);
+  engine::GameObject* found = game.scene().find(path);
+  if (found == nullptr) {
+    throw std::runtime_error("no object at " + std::string(path));
+  }
+  return *found;
 }
 template <class Controller>
 Controller& controller(engine::Engine& game, std::string_view path) {
-  return *page(game, path).getComponentInChildren<Controller>();
+  auto* found = page(game, path).getComponentInChildren<Controller>();
+  if (found == nullptr) {
+    throw std::runtime_error("no controller of the page at " + std::string(path));
+  }
+  return *found;
 }
 
-// Opens a page as the game does; the query it sends is never answered.
+template <class Found>
+Found& present(Found* found, const std::string& what) {
+  if (found == nullptr) {
+    throw std::runtime_error("no " + what);
+  }
+  return *found;
+}
+
+// Opens a page as the game does, after the started game's first frame.
 void open(engine::Engine& game, const std::string& name) {
   game.step(game.clock().fixedDeltaTime());
   uiControl::Instance().jumpPage(name);
@@ -152,8 +177,10 @@ void offlineEarnings(engine::Engine& game, CannedHttp& server) {
   InfoResult info{200, "", loadJson::Instance().userData};
   server.answer("/getGameInfo", RecordJson::toText(info));
   open(game, "主页");
-  const engine::Text& shown = *controller<offControl>(game, "Canvas/主页/off").text.get();
-  const engine::Text& counter = *page(game, "Canvas/ad/万界本源").getComponent<engine::Text>();
+  const engine::Text& shown =
+      present(controller<offControl>(game, "Canvas/主页/off").text.get(), "offline text");
+  const engine::Text& counter =
+      present(page(game, "Canvas/ad/万界本源").getComponent<engine::Text>(), "万界本源 counter");
   runUntil(game, "the offline earnings and the counters", [&shown, &counter] {
     const std::string most = std::to_string(kMost);
     return shown.text().find(most) != std::string::npos &&
@@ -166,26 +193,26 @@ void realm(engine::Engine& game, CannedHttp&) {
   longestCharacter();
   open(game, "灵界");
   auto& field = controller<PlayerControl>(game, "Canvas/灵界");
-  field.figureOf(kLongestNickname)->setPosition({-6.99f, -6.99f, 0});
-  // The same twelve characters, turned by one to three of them (three bytes each).
+  present(field.figureOf(kLongestNickname), "own figure").setPosition({-6.99f, -6.99f, 0});
   for (std::size_t k = 1; k <= 3; ++k) {
-    const std::string other = kLongestNickname.substr(3 * k) + kLongestNickname.substr(0, 3 * k);
+    const std::string other = turned(kLongestNickname, k);
     field.AddOther(other);
     field.updatePlayerPosition(other, -6.99f + 2.0f * static_cast<float>(k), -6.99f);
   }
   game.step(game.clock().fixedDeltaTime());
 }
 
-void innerView(engine::Engine& game, CannedHttp&) {
+// The inner view as the server's record opens it: every number at its largest, points to spend.
+void innerView(engine::Engine& game, CannedHttp& server) {
   longestCharacter();
-  open(game, "内视");
-  auto& sheet = controller<roleCheck>(game, "Canvas/内视");
   PersonData record = loadJson::Instance().userData;
   fillNumbers(record);
   record.level = longestLevel().level;
-  sheet.userData = record;
-  sheet.normalUserData = record;
-  sheet.updateText();
+  server.answer("/getGameInfo", RecordJson::toText(InfoResult{200, "", record}));
+  open(game, "内视");
+  auto& sheet = controller<roleCheck>(game, "Canvas/内视");
+  runUntil(game, "the inner view's record",
+           [&sheet] { return sheet.nickName && sheet.nickName->text() == kLongestNickname; });
 }
 
 // A full ranking of the longest entries, put in by the page's own reply handling.
@@ -196,8 +223,11 @@ void ranking(engine::Engine& game, const std::string& type) {
   if (type == "seed") {
     ranks.searchSeed();
   }
-  PersonData entry = loadJson::Instance().userData;
-  std::vector<PersonData> rows(kRankingRows, entry);
+  // The player's own row among others of names as long, on an ordinary row.
+  std::vector<PersonData> rows(kRankingRows, loadJson::Instance().userData);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    rows[k].nickName = k == kOwnRow ? kLongestNickname : turned(kLongestNickname, 1 + k % 11);
+  }
   ranks.ranksearchLogic(rows, type);
   tooltip::Instance().loading(false);
 }
@@ -253,7 +283,9 @@ void bag(engine::Engine& game, CannedHttp& server) {
   loadJson::Instance().baseData.price = kMost;
   auto& inventory = controller<inventroyControl>(game, "Canvas/背包");
   // Every slot filled.
-  answerItems(server, fullBag(static_cast<int>(inventory.equipPanel->childCount())));
+  answerItems(
+      server,
+      fullBag(static_cast<int>(present(inventory.equipPanel, "equipment panel").childCount())));
   open(game, "背包");
   runUntil(game, "the bag's items",
            [&inventory] { return inventory.itemDatas.size() == kBagItems; });
