@@ -235,7 +235,9 @@ void 广告::adRecordReply(const std::string& body) {
   const PersonData& d = *read.value;
   loadJson::Instance().userData.adTimes = d.adTimes;
   writeCounters(std::to_string(d.adTimes));
-  const int grant = clampToInt(std::int64_t{d.absorbExp} * d.randomMin * 12);
+  // Held to 32 bits before the last factor, so the largest record cannot overflow 64.
+  const int grant =
+      clampToInt(std::int64_t{clampToInt(std::int64_t{d.absorbExp} * d.randomMin)} * 12);
   tooltip& notices = tooltip::Instance();
   if (engine::Text* reward = notices.reward.get()) {
     reward->setText("获得" + std::to_string(d.randomMin) +

@@ -1,6 +1,7 @@
 #include "ads/广告.h"
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "data/loadJson.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
+#include "rules/clampToInt.h"
 #include "support/GameScene.h"
 #include "support/VideoAds.h"
 #include "ui/tooltip.h"
@@ -89,21 +91,28 @@ TEST_F(SpiritEnergyAd, TheFirstTapLoadsALaterTapShowsAndTheRewardFollowsTheLastT
 }
 
 TEST_F(SpiritEnergyAd, TheClaimsReplyGrantsWhatItsRecordSaysAndNothingWithoutOne) {
-  PersonData record;
-  record.userId = 7;
-  record.absorbExp = 10;
-  record.randomMin = 5;
-  record.adTimes = 6;
-  record.adCount = 4;
-  const std::string withRecord =
-      R"({"code":200,"msg":"成功","data":)" + RecordJson::toText(record) + "}";
+  // The reply of a claim, with the record's spirit energy per minute and minutes.
+  const auto claim = [](int absorbExp, int randomMin) {
+    PersonData record;
+    record.userId = 7;
+    record.absorbExp = absorbExp;
+    record.randomMin = randomMin;
+    record.adTimes = 6;
+    record.adCount = 4;
+    return R"({"code":200,"msg":"成功","data":)" + RecordJson::toText(record) + "}";
+  };
+  constexpr int kMost = std::numeric_limits<int>::max();
   struct Case {
     const char* name;
     std::string body;
     bool granted;
+    int minutes = 0;
+    int grant = 0;
   };
   const std::vector<Case> cases = {
-      {"a record", withRecord, true},
+      {"a record", claim(10, 5), true, 5, 600},
+      // The grant is held to what a record can keep, never wrapped past it.
+      {"the largest record", claim(kMost, kMost), true, kMost, kMost},
       {"the daily limit's refusal", R"({"code":429,"msg":"今日观看次数已用完"})", false},
       {"a null record", R"({"code":200,"msg":"成功","data":null})", false},
       {"not JSON", "<html>", false},
@@ -117,9 +126,9 @@ TEST_F(SpiritEnergyAd, TheClaimsReplyGrantsWhatItsRecordSaysAndNothingWithoutOne
     object(kHomeCounter).getComponent<engine::Text>()->setText("限制10次观看");
     广告::Instance().adRecordReply(c.body);
     if (c.granted) {
-      EXPECT_EQ(localExp(), 1600);
+      EXPECT_EQ(localExp(), clampToInt(std::int64_t{1000} + c.grant));
       EXPECT_TRUE(active(kRewardNotice));
-      EXPECT_EQ(text(kRewardText), rewardText(5, 600));
+      EXPECT_EQ(text(kRewardText), rewardText(c.minutes, c.grant));
       EXPECT_EQ(text(kHomeCounter), "6");
       EXPECT_EQ(text(kOrigin), "4");
       EXPECT_EQ(loadJson::Instance().userData.adTimes, 6);
