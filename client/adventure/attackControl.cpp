@@ -465,10 +465,11 @@ void attackControl::fitLog() {
     return;
   }
   // Shorter than the view it stays at the top; taller, the view scrolls to its bottom. The text
-  // is centred in its box: a spare row keeps the estimate's error off the edges.
+  // is centred in its box: rows of 1.3 times the size, as the font sets them, and a spare row
+  // keep the estimate's error off the edges.
   engine::GameObject* content = log->gameObject();
   const float needed =
-      static_cast<float>(logRowCount + 1) * static_cast<float>(log->fontSize) * 1.2f;
+      static_cast<float>(logRowCount + 1) * static_cast<float>(log->fontSize) * 1.3f;
   content->setSize({content->size().x, needed});
 }
 

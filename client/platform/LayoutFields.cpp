@@ -89,6 +89,18 @@ bool isByte(const json& v) {
   return v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 255;
 }
 
+bool isColor(const json& v) {
+  return v.is_array() && (v.size() == 3 || v.size() == 4) &&
+         std::all_of(v.begin(), v.end(), isByte);
+}
+
+Color toColor(const json& v) {
+  const auto channel = [&v](std::size_t i) { return static_cast<std::uint8_t>(v[i].get<int>()); };
+  return Color{channel(0), channel(1), channel(2), v.size() == 4 ? channel(3) : std::uint8_t{255}};
+}
+
+constexpr const char* kColorExpected = "expected [r, g, b] or [r, g, b, a] of 0..255";
+
 }  // namespace
 
 LayoutFields::LayoutFields(const json& settings, GameObject& owner, LayoutLoader& loader)
@@ -177,16 +189,23 @@ Vector2 LayoutFields::vector2(std::string_view key, Vector2 fallback) {
 }
 
 Color LayoutFields::color(std::string_view key, Color fallback) {
-  const auto isColor = [](const json& v) {
-    return v.is_array() && (v.size() == 3 || v.size() == 4) &&
-           std::all_of(v.begin(), v.end(), isByte);
+  return read(key, fallback, kColorExpected, isColor, toColor);
+}
+
+std::vector<std::pair<std::string, Color>> LayoutFields::namedColors(std::string_view key) {
+  const auto isTable = [](const json& v) {
+    return v.is_object() &&
+           std::all_of(v.begin(), v.end(), [](const json& c) { return isColor(c); });
   };
-  const auto toColor = [](const json& v) {
-    const auto channel = [&v](std::size_t i) { return static_cast<std::uint8_t>(v[i].get<int>()); };
-    return Color{channel(0), channel(1), channel(2),
-                 v.size() == 4 ? channel(3) : std::uint8_t{255}};
-  };
-  return read(key, fallback, "expected [r, g, b] or [r, g, b, a] of 0..255", isColor, toColor);
+  return read(key, std::vector<std::pair<std::string, Color>>{},
+              "expected {\"name\": [r, g, b] or [r, g, b, a] of 0..255, …}", isTable,
+              [](const json& v) {
+                std::vector<std::pair<std::string, Color>> table;
+                for (const auto& [name, c] : v.items()) {
+                  table.emplace_back(name, toColor(c));
+                }
+                return table;
+              });
 }
 
 std::vector<std::string> LayoutFields::texts(std::string_view key) {

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -33,6 +34,8 @@ class LayoutFields {
   Vector2 vector2(std::string_view key, Vector2 fallback = {});
   // [r, g, b] or [r, g, b, a], 0..255
   Color color(std::string_view key, Color fallback = {});
+  // {"name": [r, g, b], …}
+  std::vector<std::pair<std::string, Color>> namedColors(std::string_view key);
   std::vector<std::string> texts(std::string_view key);
   // An object named by absolute path (or relative to the owner when it starts with "./").
   // The reference is resolved once the whole layout is built.

@@ -91,7 +91,7 @@ class ScreenCheck {
     if (engine::Text::plainText(text.text()).empty()) {
       return;
     }
-    const auto runs = engine::Text::runs(text.text(), text.color, text.fontSize);
+    const auto runs = engine::Text::runs(text.shown(), text.color, text.fontSize);
     // Laid out as the drawer lays it out: at the box's width, rounded down.
     const int width = static_cast<int>(std::floor(rect.w));
     const engine::TextLayout layout(fonts_, runs, text.fontSize, width);

@@ -278,6 +278,17 @@ void battle(engine::Engine& game, CannedHttp& server) {
   runUntil(game, "the battle", [&fight] { return fight.startFlag; });
 }
 
+// The battle once both sides have struck: the log's lines in the game's own colours.
+void battleLog(engine::Engine& game, CannedHttp& server) {
+  battle(game, server);
+  const engine::Text& log =
+      present(page(game, "Canvas/历练/日志/Battle").getComponent<engine::Text>(), "battle log");
+  runUntil(game, "the battle's rounds", [&log] {
+    return log.text().find("<color=green>你</color>攻击了") != std::string::npos &&
+           log.text().find("攻击了<color=green>你</color>") != std::string::npos;
+  });
+}
+
 void bag(engine::Engine& game, CannedHttp& server) {
   longestCharacter();
   loadJson::Instance().baseData.price = kMost;
@@ -316,6 +327,7 @@ const std::vector<PageFiller>& pageFillers() {
       {"rankings by 万界本源", [](engine::Engine& game, CannedHttp&) { ranking(game, "seed"); }},
       {"map selection", mapSelection},
       {"battle", battle},
+      {"battle log", battleLog},
       {"bag", bag},
       {"spirit realm", realm},
       notice("error banner", [](tooltip& t) { t.openError(广告::loadFailedNotice); }),

@@ -127,7 +127,7 @@ void SceneDrawer::list(const Scene& scene, const GameObject* focused, std::vecto
     }
     if (const auto* text = object.getComponent<Text>()) {
       DrawItem& item = add(DrawItem::Kind::Text, rect, clip);
-      item.text = text->text();
+      text->shown(item.text);
       item.color = text->color;
       item.fontSize = text->fontSize;
       item.alignment = text->alignment;

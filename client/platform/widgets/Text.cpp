@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -202,6 +203,42 @@ std::vector<Text::Run> Text::runs(std::string_view markup, Color base, int baseS
   return out;
 }
 
+void Text::shown(std::string& out) const {
+  if (minFontSize <= 0 && colorNames.empty()) {
+    out = text_;
+    return;
+  }
+  out.clear();
+  for (const Token& token : tokenize(text_)) {
+    if (token.kind == Token::Kind::Open && token.tag == Tag::Color) {
+      // "<color=" and ">" around the name.
+      const std::string name = lower(token.source.substr(7, token.source.size() - 8));
+      const auto own = std::find_if(colorNames.begin(), colorNames.end(),
+                                    [&](const auto& entry) { return lower(entry.first) == name; });
+      if (own != colorNames.end()) {
+        const Color& c = own->second;
+        char hex[10];
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
+        out += "<color=";
+        out += hex;
+        out += '>';
+        continue;
+      }
+    } else if (token.kind == Token::Kind::Open && token.tag == Tag::Size &&
+               token.size < minFontSize) {
+      out += "<size=" + std::to_string(minFontSize) + ">";
+      continue;
+    }
+    out += token.source;
+  }
+}
+
+std::string Text::shown() const {
+  std::string out;
+  shown(out);
+  return out;
+}
+
 std::string Text::plainText(std::string_view markup) {
   std::string out;
   for (const Run& run : runs(markup, Color{}, 0)) {
@@ -214,6 +251,8 @@ void Text::configure(LayoutFields& fields) {
   setText(fields.text("text", text_));
   color = fields.color("color", color);
   fontSize = fields.integer("fontSize", fontSize);
+  minFontSize = fields.integer("minFontSize", minFontSize);
+  colorNames = fields.namedColors("colorNames");
   if (fields.has("alignment")) {
     const std::string name = fields.text("alignment");
     if (name == "left") {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Color.h"
@@ -34,11 +35,21 @@ class Text : public Cloneable<Text> {
   // properly closed; an unknown, unmatched or unclosed tag stays as plain text.
   static std::vector<Run> runs(std::string_view markup, Color base, int baseSize);
 
+  // The markup as it is drawn, written over out: the colour names this text gives colours of its
+  // own, and sizes raised to minFontSize. Without either it is the text as written.
+  void shown(std::string& out) const;
+  std::string shown() const;
+
   void configure(LayoutFields& fields) override;
 
   Color color;
   int fontSize = 28;
   Alignment alignment = Alignment::Center;
+  // Rich text's colour names drawn in this text's own colours, for a name whose usual colour
+  // does not read on the text's background.
+  std::vector<std::pair<std::string, Color>> colorNames;
+  // Rich text's <size=…> is never drawn smaller than this.
+  int minFontSize = 0;
 
  private:
   std::string text_;

@@ -122,4 +122,37 @@ TEST(Text, KeepsMarkupAsWritten) {
   EXPECT_EQ(text.text(), "<b>x</b>");
 }
 
+// A text's own colours for colour names and its smallest size change only the well-formed tags
+// they name; what the text reads stays as written.
+TEST(Text, ShowsItsOwnColourNamesAndNoSizeBelowItsSmallest) {
+  const struct {
+    const char* name;
+    std::string markup;
+    std::string shown;
+  } cases[] = {
+      {"a named colour of its own, in any case",
+       "<color=green>你</color>攻击了<color=Green>狼</color>",
+       "<color=#60c870ff>你</color>攻击了<color=#60c870ff>狼</color>"},
+      {"names and hex colours it does not give stay",
+       "<color=red>1</color><color=#00ff00>2</color>",
+       "<color=red>1</color><color=#00ff00>2</color>"},
+      {"a small size raised, a large one kept", "<size=15>小</size><size=30>大</size>",
+       "<size=22>小</size><size=30>大</size>"},
+      {"both nested", "<color=green><size=15>抓</size></color>",
+       "<color=#60c870ff><size=22>抓</size></color>"},
+      {"a malformed tag is text", "<color=green 你", "<color=green 你"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text text;
+    text.setText(c.markup);
+    EXPECT_EQ(text.shown(), c.markup) << "a text without settings is shown as written";
+    text.colorNames = {{"green", Color{96, 200, 112, 255}}};
+    text.minFontSize = 22;
+    EXPECT_EQ(text.shown(), c.shown);
+    EXPECT_EQ(Text::plainText(text.shown()), Text::plainText(c.markup));
+    EXPECT_EQ(text.text(), c.markup);
+  }
+}
+
 }  // namespace
