@@ -64,10 +64,10 @@ TEST_F(AdCountersShot, TheMainPageShowsTheDailyAllowanceAndTheOriginCount) {
     Color ink;
   };
   const std::vector<Counter> counters = {
-      {"the allowance at the top", {136, 0, 240, 36}, {236, 226, 200}},
+      {"the allowance at the top", {76, 0, 300, 36}, {236, 226, 200}},
       {"the origin count at the top", {428, 0, 252, 36}, {212, 175, 55}},
       {"the allowance under the spirit-energy control", {372, 568, 240, 32}, {236, 226, 200}},
-      {"the allowance's caption", {40, 0, 88, 36}, {150, 150, 140}},
+      {"the allowance's mark", {40, 4, 28, 28}, {236, 226, 200}},
       {"the origin count's mark", {392, 4, 28, 28}, {212, 175, 55}},
   };
   for (const Counter& c : counters) {
