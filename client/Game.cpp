@@ -11,6 +11,7 @@
 #include "account/newloginControl.h"
 #include "account/rolePageControl.h"
 #include "ads/AdComponents.h"
+#include "ads/counterMark.h"
 #include "adventure/BattleComponents.h"
 #include "adventure/InventoryComponents.h"
 #include "api/apiControl.h"
@@ -90,6 +91,7 @@ void registerMainPage(engine::ComponentRegistry& registry) {
   registry.add<offControl>("offControl").operation("offUp", &offControl::offUp);
   registry.add<rewardControl>("rewardControl");
   registry.add<breakthroughBar>("breakthroughBar");
+  registry.add<counterMark>("counterMark");
 }
 
 }  // namespace
