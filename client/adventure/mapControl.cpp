@@ -1,10 +1,10 @@
 #include "adventure/mapControl.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "data/PersonData.h"
+#include "data/levelRow.h"
 #include "data/loadJson.h"
 #include "data/mapData.h"
 #include "platform/GameObject.h"
@@ -25,9 +25,8 @@ void write(engine::GameObject* object, const std::string& text) {
 
 // The realm's name of the level table's first row at that level; empty when there is none.
 std::string realmName(const std::vector<PersonData>& table, int level) {
-  const auto row = std::find_if(table.begin(), table.end(),
-                                [level](const PersonData& entry) { return entry.level == level; });
-  return row != table.end() ? row->levelName : std::string();
+  const PersonData* row = levelRow(table, level);
+  return row != nullptr ? row->levelName : std::string();
 }
 
 }  // namespace

@@ -1,23 +1,11 @@
 #include "cultivation/breakthroughBar.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "data/PersonData.h"
+#include "data/levelRow.h"
 #include "data/loadJson.h"
 #include "platform/GameObject.h"
 #include "platform/LayoutFields.h"
 #include "platform/widgets/Image.h"
-
-namespace {
-
-const PersonData* levelRow(const std::vector<PersonData>& table, int level) {
-  const auto row = std::find_if(table.begin(), table.end(),
-                                [level](const PersonData& entry) { return entry.level == level; });
-  return row != table.end() ? &*row : nullptr;
-}
-
-}  // namespace
 
 void breakthroughBar::configure(engine::LayoutFields& fields) {
   fields.object("fill",

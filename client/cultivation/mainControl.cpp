@@ -1,6 +1,5 @@
 #include "cultivation/mainControl.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "core/EventDispatcher.h"
 #include "core/Loom.h"
 #include "core/global.h"
+#include "data/levelRow.h"
 #include "data/loadJson.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -39,12 +39,7 @@ constexpr std::string_view kBarHolder = "Canvas/主页/中/中上";
 constexpr std::string_view kBarPath = "A/B";
 
 const PersonData* levelRow(const std::vector<PersonData>* table, int level) {
-  if (table == nullptr) {
-    return nullptr;
-  }
-  const auto row = std::find_if(table->begin(), table->end(),
-                                [level](const PersonData& entry) { return entry.level == level; });
-  return row != table->end() ? &*row : nullptr;
+  return table != nullptr ? ::levelRow(*table, level) : nullptr;
 }
 
 ApiRequest sumExp(const updateExp& body) {

@@ -74,26 +74,30 @@ class CannedHttp {
           connections_.push_back({fd, {}});
         }
       }
-      for (std::size_t k = 1; k < watched.size(); ++k) {
-        if ((watched[k].revents & (POLLIN | POLLHUP)) != 0) {
-          read(connections_[k - 1]);
+      // A connection the client closed is let go, or poll would report it again at once.
+      for (std::size_t k = watched.size() - 1; k >= 1; --k) {
+        if ((watched[k].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+            !read(connections_[k - 1])) {
+          ::close(connections_[k - 1].fd);
+          connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(k - 1));
         }
       }
     }
   }
 
-  // Reads what came and answers every whole request of it that has a body to answer with.
-  void read(Connection& c) {
+  // Reads what came and answers every whole request of it that has a body to answer with;
+  // false once the client has closed the connection.
+  bool read(Connection& c) {
     char buffer[4096];
     const ssize_t got = ::recv(c.fd, buffer, sizeof buffer, 0);
     if (got <= 0) {
-      return;
+      return false;
     }
     c.received.append(buffer, static_cast<std::size_t>(got));
     for (;;) {
       const std::size_t headEnd = c.received.find("\r\n\r\n");
       if (headEnd == std::string::npos) {
-        return;
+        return true;
       }
       std::size_t length = 0;
       const std::string head = c.received.substr(0, headEnd);
@@ -103,7 +107,7 @@ class CannedHttp {
         }
       }
       if (c.received.size() < headEnd + 4 + length) {
-        return;
+        return true;
       }
       const std::size_t pathStart = head.find(' ') + 1;
       const std::string path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);

@@ -30,9 +30,8 @@ SpriteCache::~SpriteCache() {
 }
 
 SDL_Surface* SpriteCache::surface(const std::string& name, int w, int h) {
-  const std::filesystem::path vector = folder_ / (name + ".svg");
-  const bool sized = isFile(vector) && w > 0 && h > 0;
-  const auto key = std::make_tuple(name, sized ? w : 0, sized ? h : 0);
+  // Looked up by the size asked for, so a picture drawn again costs no look at the folder.
+  const auto key = std::make_tuple(name, w, h);
   if (const auto found = surfaces_.find(key); found != surfaces_.end()) {
     return found->second;
   }
@@ -43,9 +42,9 @@ SDL_Surface* SpriteCache::surface(const std::string& name, int w, int h) {
     surfaces_.clear();
   }
   SDL_Surface* made = nullptr;
-  if (isFile(vector)) {
+  if (const auto vector = folder_ / (name + ".svg"); isFile(vector)) {
     if (SDL_RWops* file = SDL_RWFromFile(vector.c_str(), "rb")) {
-      made = sized ? IMG_LoadSizedSVG_RW(file, w, h) : IMG_Load_RW(file, 0);
+      made = w > 0 && h > 0 ? IMG_LoadSizedSVG_RW(file, w, h) : IMG_Load_RW(file, 0);
       SDL_RWclose(file);
     }
   } else if (const auto raster = folder_ / (name + ".png"); isFile(raster)) {
